@@ -1,0 +1,50 @@
+#include "platform/Fonts.h"
+
+#include <QFile>
+#include <QFontDatabase>
+
+namespace wortava {
+
+namespace {
+
+QString g_msSansSerifFamily;
+bool g_installed = false;
+
+QString localFamily(const QString& face) {
+    if (face.compare(QLatin1String("Times New Roman"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Serif");
+    if (face.compare(QLatin1String("Verdana"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("DejaVu Sans");
+    if (face.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0)
+        return g_msSansSerifFamily.isEmpty() ? QStringLiteral("Liberation Sans") : g_msSansSerifFamily;
+    return face;
+}
+
+} // namespace
+
+void installFontSubstitutes() {
+    if (g_installed)
+        return;
+    g_installed = true;
+    // Wine's bitmap face is the closest to the original dialog font; without it Liberation Sans
+    // keeps the metrics near enough.
+    const QString wineFont = QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf");
+    if (QFile::exists(wineFont)) {
+        const int id = QFontDatabase::addApplicationFont(wineFont);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty())
+            g_msSansSerifFamily = families.first();
+    }
+}
+
+QFont windowsFont(const QString& face, double pointSize, bool bold) {
+    QFont font(localFamily(face));
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    font.setStyleStrategy(QFont::PreferMatch);
+    return font;
+}
+
+QFont dialogFont(bool bold) { return windowsFont(QStringLiteral("MS Sans Serif"), 8.25, bold); }
+
+} // namespace wortava

@@ -1,0 +1,68 @@
+#include "platform/MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QMessageBox>
+
+namespace wortava {
+
+MessageAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const QString& caption,
+                                   MessageButtons buttons) {
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowTitle(caption.isEmpty() ? kApplicationTitle : caption);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    switch (buttons) {
+    case MessageButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        break;
+    case MessageButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        break;
+    case MessageButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        break;
+    }
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
+    switch (box.exec()) {
+    case QMessageBox::Cancel:
+        return MessageAnswer::Cancel;
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    default:
+        // Escape or the close box on a Yes/No question counts as No, on OK/Cancel as Cancel.
+        if (box.clickedButton() == nullptr)
+            return buttons == MessageButtons::YesNo    ? MessageAnswer::No
+                   : buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel
+                                                         : MessageAnswer::Ok;
+        return MessageAnswer::Ok;
+    }
+}
+
+MessageAnswer ScriptedMessageBoxes::show(QWidget*, const QString& text, const QString& caption,
+                                         MessageButtons buttons) {
+    shown_.push_back({text, caption.isEmpty() ? kApplicationTitle : caption, buttons});
+    if (!answers_.empty()) {
+        const MessageAnswer answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+    return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+}
+
+QStringList ScriptedMessageBoxes::texts() const {
+    QStringList out;
+    for (const Shown& s : shown_)
+        out << s.text;
+    return out;
+}
+
+} // namespace wortava

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+class QWidget;
+
+namespace wortava {
+
+enum class MessageButtons { Ok, OkCancel, YesNo };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+// Every message box of the program goes through this, so tests can script the answers.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Modal, no icon; an empty caption becomes the application title "Wortava".
+    virtual MessageAnswer show(QWidget* parent, const QString& text, const QString& caption = {},
+                               MessageButtons buttons = MessageButtons::Ok) = 0;
+};
+
+class QtMessageBoxes final : public MessageBoxes {
+public:
+    MessageAnswer show(QWidget* parent, const QString& text, const QString& caption,
+                       MessageButtons buttons) override;
+};
+
+// Records each box and answers from a prepared queue; with the queue empty it presses the
+// first button of the set (OK or Yes).
+class ScriptedMessageBoxes final : public MessageBoxes {
+public:
+    struct Shown {
+        QString text;
+        QString caption;
+        MessageButtons buttons;
+    };
+
+    MessageAnswer show(QWidget* parent, const QString& text, const QString& caption,
+                       MessageButtons buttons) override;
+    void setNextAnswer(MessageAnswer answer) { answers_.push_back(answer); }
+    const std::vector<Shown>& shown() const { return shown_; }
+    QStringList texts() const;
+    void clear() {
+        shown_.clear();
+        answers_.clear();
+    }
+
+private:
+    std::vector<Shown> shown_;
+    std::deque<MessageAnswer> answers_;
+};
+
+inline const QString kApplicationTitle = QStringLiteral("Wortava");
+
+} // namespace wortava

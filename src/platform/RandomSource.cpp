@@ -1,0 +1,28 @@
+#include "platform/RandomSource.h"
+
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+
+namespace wortava {
+
+void ClockRandomSource::seedFromTimeOfDay() {
+    engine_.seed(static_cast<std::uint32_t>(QTime::currentTime().msecsSinceStartOfDay()) ^ 0x9e3779b9u);
+}
+
+float ClockRandomSource::next() { return static_cast<float>(engine_() >> 8) * (1.0f / 16777216.0f); }
+
+float ScriptedRandomSource::next() {
+    if (draws_.empty())
+        return 0.0f;
+    const float r = draws_.front();
+    draws_.pop_front();
+    return r;
+}
+
+std::int32_t drawPosition(float r, std::int32_t n) {
+    const double position = std::floor(static_cast<double>(r) * static_cast<double>(n) + 1.0);
+    return static_cast<std::int32_t>(std::clamp(position, 1.0, static_cast<double>(std::max(n, 1))));
+}
+
+} // namespace wortava

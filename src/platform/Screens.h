@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace wortava {
+
+class MessageBoxes;
+class RandomSource;
+
+enum class ScreenId { Start, Menu, Rechtschr, Gramm, Zeiten, Editor };
+
+// A load step that cannot complete (for example a question table that cannot be opened)
+// throws this with a message for the user; the switch then leaves the current screen open.
+class LoadError : public std::runtime_error {
+public:
+    explicit LoadError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// One top-level window of the program. Closing it destroys it with all its state.
+class Screen : public QWidget {
+    Q_OBJECT
+public:
+    explicit Screen(ScreenId id);
+    ~Screen() override;
+    ScreenId screenId() const { return id_; }
+    // The screen's load step; runs before the screen is shown.
+    virtual void load() {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Client size in twips, fixed or as the initial size of a sizable window.
+    void setClientSizeTwips(int width, int height, bool fixed);
+
+private:
+    void unregister();
+    ScreenId id_;
+};
+
+// What the screens get from outside: the message boxes, the random source, the folders.
+struct Services {
+    MessageBoxes* messageBoxes = nullptr;
+    std::function<std::unique_ptr<RandomSource>()> makeRandom;
+    QString programFolder; // holds "bilder" and "auswertung"
+    QString workingFolder; // holds the question database
+};
+
+Services& services();
+MessageBoxes& messageBoxes();
+
+// Screens reach each other only by name; the executable registers who builds which screen.
+class ScreenRegistry {
+public:
+    using Factory = std::function<Screen*()>;
+    static void setFactory(ScreenId id, Factory factory);
+    // The open screen with this name, or nullptr.
+    static Screen* find(ScreenId id);
+    // Opens a screen on its own (program start): create, load, show.
+    static Screen* openFirst(ScreenId id);
+    static int openCount();
+};
+
+// Replaces `current` by a new `target`: the target is created and loaded while `current` is
+// still open, then shown, then `current` is closed and destroyed. When the target's load step
+// fails, the user is told why, the target is discarded and `current` stays. Returns the target,
+// or nullptr when it could not be opened.
+Screen* screenSwitch(Screen* current, ScreenId target);
+
+} // namespace wortava

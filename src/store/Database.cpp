@@ -1,0 +1,114 @@
+#include "store/Database.h"
+
+#include "store/StoreError.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace wortava::store {
+
+Database::Database(const QString& path, OpenMode mode) : mode_(mode) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw StoreError(QStringLiteral("Die Fragendatenbank „%1“ wurde nicht gefunden.").arg(info.fileName()));
+    const int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = errorText(rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError(text);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // Another instance may be writing; wait a little instead of failing at once.
+    sqlite3_busy_timeout(db_, 2000);
+}
+
+Database::~Database() { sqlite3_close(db_); }
+
+void Database::exec(const char* sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        throw StoreError(errorText(rc));
+}
+
+QString Database::errorText(int code) const {
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+        return QStringLiteral("Die Fragendatenbank ist schreibgeschützt. Änderungen können nicht gespeichert werden.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Die Fragendatenbank wird gerade von einem anderen Programm benutzt. "
+                              "Bitte versuchen Sie es gleich noch einmal.");
+    case SQLITE_FULL:
+        return QStringLiteral("Der Datenträger ist voll. Die Änderung konnte nicht gespeichert werden.");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return QStringLiteral("Die Fragendatenbank ist beschädigt oder keine gültige Datenbank.");
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("Die Fragendatenbank konnte nicht geöffnet werden.");
+    case SQLITE_IOERR:
+        return QStringLiteral("Beim Lesen oder Schreiben der Fragendatenbank ist ein Fehler aufgetreten.");
+    default: {
+        const QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code));
+        return QStringLiteral("Fehler in der Fragendatenbank: %1").arg(detail);
+    }
+    }
+}
+
+Statement::Statement(const Database& db, const char* sql) : db_(db) {
+    const int rc = sqlite3_prepare_v3(db.handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString detail = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+        if (detail.startsWith(QLatin1String("no such table")) || detail.startsWith(QLatin1String("no such column")))
+            throw StoreError(QStringLiteral("Die Fragendatenbank enthält die nötige Tabelle nicht vollständig (%1).")
+                                 .arg(detail));
+        throw StoreError(db.errorText(rc));
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+void Statement::bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+
+void Statement::bind(int index, const std::optional<QString>& value) {
+    if (!value) {
+        sqlite3_bind_null(stmt_, index);
+        return;
+    }
+    const QByteArray utf8 = value->toUtf8();
+    sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+bool Statement::step() {
+    lastCode_ = sqlite3_step(stmt_);
+    if (lastCode_ == SQLITE_ROW)
+        return true;
+    if (lastCode_ == SQLITE_DONE)
+        return false;
+    const QString text = db_.errorText(lastCode_);
+    sqlite3_reset(stmt_);
+    throw StoreError(text);
+}
+
+std::int64_t Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::optional<QString> Statement::text(int column) const {
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL)
+        return std::nullopt;
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return QString::fromUtf8(data, size);
+}
+
+} // namespace wortava::store

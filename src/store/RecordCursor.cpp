@@ -1,0 +1,271 @@
+#include "store/RecordCursor.h"
+
+#include "store/StoreError.h"
+
+#include <QObject>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace wortava::store {
+
+namespace {
+
+QByteArray quoted(const char* name) { return QByteArray("\"") + name + '"'; }
+
+QByteArray columnList() {
+    QByteArray list;
+    for (int i = 1; i < kColumnCount; ++i)
+        list += ", " + quoted(kColumnNames[static_cast<std::size_t>(i)]);
+    return list;
+}
+
+QString noRecordText() { return QStringLiteral("Es ist kein Datensatz ausgewählt."); }
+
+} // namespace
+
+RecordCursor::RecordCursor() = default;
+RecordCursor::~RecordCursor() = default;
+
+OpenMode RecordCursor::mode() const {
+    ensureOpen();
+    return db_->mode();
+}
+
+void RecordCursor::ensureOpen() const {
+    if (!db_)
+        throw StoreError(QStringLiteral("Die Fragendatenbank ist nicht geöffnet."));
+}
+
+void RecordCursor::open(const QString& databasePath, OpenMode mode, QuestionTable table) {
+    selectRow_.reset();
+    db_ = std::make_unique<Database>(databasePath, mode);
+    table_ = table;
+    refresh();
+}
+
+void RecordCursor::prepareStatements() {
+    // The key column may carry any name; the row id is what orders and finds a record.
+    const QByteArray sql =
+        "SELECT rowid" + columnList() + " FROM " + quoted(tableName(table_).toLatin1().constData()) + " WHERE rowid = ?";
+    selectRow_ = std::make_unique<Statement>(*db_, sql.constData());
+}
+
+void RecordCursor::loadKeys() {
+    const QByteArray sql =
+        "SELECT rowid FROM " + quoted(tableName(table_).toLatin1().constData()) + " ORDER BY rowid";
+    Statement all(*db_, sql.constData());
+    std::vector<std::int64_t> keys;
+    while (all.step())
+        keys.push_back(all.int64(0));
+    keys.shrink_to_fit();
+    keys_ = std::move(keys);
+}
+
+void RecordCursor::refresh() {
+    ensureOpen();
+    if (newPending_ || hasPendingChanges())
+        commitPending();
+    prepareStatements();
+    loadKeys();
+    newPending_ = false;
+    goTo(keys_.empty() ? kAfterLast : 0);
+}
+
+bool RecordCursor::hasCurrent() const { return db_ && pos_ >= 0 && !currentDeleted_; }
+
+std::optional<QString> RecordCursor::fields(int column) const {
+    if (!hasCurrent())
+        throw StoreError(noRecordText());
+    if (column < 0 || column >= kColumnCount)
+        throw StoreError(QStringLiteral("Die Spalte %1 gibt es nicht.").arg(column));
+    return current_[static_cast<std::size_t>(column)];
+}
+
+std::int32_t RecordCursor::absolutePosition() const {
+    if (keys_.empty())
+        return kAfterLast;
+    return pos_ >= 0 ? pos_ + 1 : pos_;
+}
+
+void RecordCursor::setAbsolutePosition(std::int32_t position) {
+    ensureOpen();
+    if (position < 1 || position > recordCount())
+        throw StoreError(QStringLiteral("Die Position %1 liegt außerhalb von 1 bis %2.").arg(position).arg(recordCount()));
+    goTo(position - 1);
+}
+
+void RecordCursor::moveNext() {
+    ensureOpen();
+    if (absolutePosition() == kAfterLast)
+        throw StoreError(noRecordText());
+    goTo(pos_ == kBeforeFirst ? 0 : (pos_ + 1 < recordCount() ? pos_ + 1 : kAfterLast));
+}
+
+void RecordCursor::movePrevious() {
+    ensureOpen();
+    if (pos_ == kBeforeFirst && !keys_.empty())
+        throw StoreError(noRecordText());
+    if (keys_.empty())
+        goTo(kBeforeFirst);
+    else
+        goTo(pos_ == kAfterLast ? recordCount() - 1 : (pos_ > 0 ? pos_ - 1 : kBeforeFirst));
+}
+
+void RecordCursor::moveFirst() {
+    ensureOpen();
+    goTo(keys_.empty() ? kAfterLast : 0);
+}
+
+void RecordCursor::moveLast() {
+    ensureOpen();
+    goTo(keys_.empty() ? kAfterLast : recordCount() - 1);
+}
+
+void RecordCursor::goTo(std::int32_t index) {
+    // Leaving a record stores what was typed into it; a refused write keeps the cursor where it is.
+    if (newPending_ || hasPendingChanges())
+        commitPending();
+    pos_ = index;
+    currentDeleted_ = false;
+    readCurrent();
+    showBound();
+    notify();
+}
+
+void RecordCursor::readCurrent() {
+    current_.fill(std::nullopt);
+    if (pos_ < 0)
+        return;
+    const std::int64_t key = keys_[static_cast<std::size_t>(pos_)];
+    selectRow_->reset();
+    selectRow_->bind(1, key);
+    // A row deleted meanwhile by another instance reads as a record whose columns are null.
+    if (selectRow_->step())
+        for (int i = 0; i < kColumnCount; ++i)
+            current_[static_cast<std::size_t>(i)] = selectRow_->text(i);
+    selectRow_->reset();
+}
+
+void RecordCursor::showBound() {
+    for (const Binding& b : bindings_) {
+        if (!b.box)
+            continue;
+        const auto& value = hasCurrent() ? current_[static_cast<std::size_t>(b.column)] : std::nullopt;
+        b.box->setProperty("text", value.value_or(QString()));
+        b.box->setProperty("modified", false);
+    }
+}
+
+void RecordCursor::notify() {
+    if (onMoved_)
+        onMoved_();
+}
+
+void RecordCursor::addNew() {
+    ensureOpen();
+    if (db_->mode() == OpenMode::ReadOnly)
+        throw StoreError(db_->errorText(SQLITE_READONLY));
+    if (newPending_ || hasPendingChanges())
+        commitPending();
+    keys_.push_back(0);
+    newPending_ = true;
+    pos_ = recordCount() - 1;
+    currentDeleted_ = false;
+    current_.fill(std::nullopt);
+    showBound();
+    notify();
+}
+
+void RecordCursor::deleteCurrent() {
+    ensureOpen();
+    if (!hasCurrent())
+        throw StoreError(noRecordText());
+    const auto index = static_cast<std::size_t>(pos_);
+    if (newPending_ && index + 1 == keys_.size()) {
+        // Never stored: dropping it is the whole deletion.
+        newPending_ = false;
+    } else {
+        if (db_->mode() == OpenMode::ReadOnly)
+            throw StoreError(db_->errorText(SQLITE_READONLY));
+        const QByteArray sql =
+            "DELETE FROM " + quoted(tableName(table_).toLatin1().constData()) + " WHERE rowid = ?";
+        Statement del(*db_, sql.constData());
+        del.bind(1, keys_[index]);
+        del.step();
+    }
+    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(index));
+    currentDeleted_ = true;
+    current_.fill(std::nullopt);
+}
+
+void RecordCursor::bind(const QString& columnName, QObject* box) {
+    const int column = columnIndex(columnName);
+    if (column < 0)
+        throw StoreError(QStringLiteral("Die Spalte „%1“ gibt es nicht.").arg(columnName));
+    bindings_.push_back({column, box});
+    if (db_) {
+        const auto& value = hasCurrent() ? current_[static_cast<std::size_t>(column)] : std::nullopt;
+        box->setProperty("text", value.value_or(QString()));
+        box->setProperty("modified", false);
+    }
+}
+
+bool RecordCursor::hasPendingChanges() const {
+    if (!hasCurrent())
+        return false;
+    for (const Binding& b : bindings_)
+        if (b.box && !b.box->property("readOnly").toBool() && b.box->property("modified").toBool())
+            return true;
+    return false;
+}
+
+void RecordCursor::commitPending() {
+    ensureOpen();
+    if (!hasCurrent() || (!newPending_ && !hasPendingChanges()))
+        return;
+    // Every column that a box edited; an empty box stores null, like a new record's untouched columns.
+    std::array<std::optional<QString>, kColumnCount> values = current_;
+    std::array<bool, kColumnCount> edited{};
+    for (const Binding& b : bindings_) {
+        if (!b.box || b.box->property("readOnly").toBool() || !b.box->property("modified").toBool())
+            continue;
+        const QString text = b.box->property("text").toString();
+        values[static_cast<std::size_t>(b.column)] = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        edited[static_cast<std::size_t>(b.column)] = true;
+    }
+    if (db_->mode() == OpenMode::ReadOnly)
+        throw StoreError(db_->errorText(SQLITE_READONLY));
+    const QByteArray table = quoted(tableName(table_).toLatin1().constData());
+    if (newPending_) {
+        const QByteArray sql = "INSERT INTO " + table + " (" + columnList().mid(2) + ") VALUES (?, ?, ?, ?, ?)";
+        Statement insert(*db_, sql.constData());
+        for (int i = 1; i < kColumnCount; ++i)
+            insert.bind(i, values[static_cast<std::size_t>(i)]);
+        insert.step();
+        keys_.back() = sqlite3_last_insert_rowid(db_->handle());
+        newPending_ = false;
+    } else {
+        QByteArray sets;
+        for (int i = 1; i < kColumnCount; ++i)
+            if (edited[static_cast<std::size_t>(i)])
+                sets += (sets.isEmpty() ? "" : ", ") + quoted(kColumnNames[static_cast<std::size_t>(i)]) + " = ?";
+        if (sets.isEmpty())
+            return;
+        Statement update(*db_, ("UPDATE " + table + " SET " + sets + " WHERE rowid = ?").constData());
+        int index = 1;
+        for (int i = 1; i < kColumnCount; ++i)
+            if (edited[static_cast<std::size_t>(i)])
+                update.bind(index++, values[static_cast<std::size_t>(i)]);
+        update.bind(index, keys_[static_cast<std::size_t>(pos_)]);
+        update.step();
+        if (sqlite3_changes(db_->handle()) == 0)
+            throw StoreError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Programm gelöscht. "
+                                            "Die Änderung wurde nicht gespeichert."));
+    }
+    current_ = values;
+    for (const Binding& b : bindings_)
+        if (b.box)
+            b.box->setProperty("modified", false);
+}
+
+} // namespace wortava::store

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "store/Database.h"
+#include "store/Questions.h"
+
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QObject;
+
+namespace wortava::store {
+
+// The current record of one question table. Opening keeps only the row keys in memory; a
+// record's columns are read when it becomes current, so moves cost one indexed look-up.
+class RecordCursor {
+public:
+    static constexpr std::int32_t kBeforeFirst = -2;
+    static constexpr std::int32_t kAfterLast = -3;
+
+    RecordCursor();
+    ~RecordCursor();
+    RecordCursor(const RecordCursor&) = delete;
+    RecordCursor& operator=(const RecordCursor&) = delete;
+
+    // Runs synchronously after every change of the current record, nested when it moves the
+    // cursor itself. Exceptions thrown by it reach the operation that moved the cursor.
+    void setMoveHandler(std::function<void()> handler) { onMoved_ = std::move(handler); }
+
+    // Opens all rows of `table` in stored order; the first record becomes current.
+    void open(const QString& databasePath, OpenMode mode, QuestionTable table);
+    bool isOpen() const { return db_ != nullptr; }
+    OpenMode mode() const;
+
+    QuestionTable recordSource() const { return table_; }
+    void setRecordSource(QuestionTable table) { table_ = table; }
+    // Stores what is pending, then reloads the named table at its first record.
+    void refresh();
+
+    // Column i of the current record as text, or null. Throws when no record is current.
+    std::optional<QString> fields(int column) const;
+    bool hasCurrent() const;
+
+    // 1-based; kBeforeFirst / kAfterLast off the ends (an empty table reports kAfterLast).
+    std::int32_t absolutePosition() const;
+    // Throws for a position outside 1..recordCount().
+    void setAbsolutePosition(std::int32_t position);
+    std::int32_t recordCount() const { return static_cast<std::int32_t>(keys_.size()); }
+
+    void moveNext();
+    void movePrevious();
+    void moveFirst();
+    void moveLast();
+
+    // Appends an empty record and makes it current; it is stored at the next move.
+    void addNew();
+    bool isNewRecordPending() const { return newPending_; }
+    // Removes the current record from the table at once; no record is current until the next move.
+    void deleteCurrent();
+
+    // Binds a text box (any QObject with the properties "text", "modified" and "readOnly", as a
+    // QLineEdit has) to a column by name: it shows that column and, when it is not read-only and
+    // was edited, its text is written to the record at the next move.
+    void bind(const QString& columnName, QObject* box);
+    // Writes edits and a pending new record now. On failure throws, keeping the edits pending.
+    void commitPending();
+    bool hasPendingChanges() const;
+
+private:
+    void loadKeys();
+    void goTo(std::int32_t index); // 0-based index, or one of the off-end markers
+    void readCurrent();
+    void showBound();
+    void notify();
+    void ensureOpen() const;
+    void prepareStatements();
+
+    struct Binding {
+        int column;
+        QPointer<QObject> box;
+    };
+
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<Statement> selectRow_;
+    QuestionTable table_ = QuestionTable::Grammatik;
+    std::vector<std::int64_t> keys_;
+    std::int32_t pos_ = kAfterLast; // 0-based index into keys_, or an off-end marker
+    bool currentDeleted_ = false;
+    bool newPending_ = false;
+    std::array<std::optional<QString>, kColumnCount> current_;
+    std::vector<Binding> bindings_;
+    std::function<void()> onMoved_;
+};
+
+} // namespace wortava::store
