@@ -1,0 +1,159 @@
+#include "shell/MenuScreen.h"
+
+#include "platform/Controls.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/SystemColors.h"
+#include "platform/Twips.h"
+#include "shell/access/AccessSettings.h"
+
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <limits>
+
+namespace wortava {
+
+namespace {
+
+// Qt masks with a bullet and some styles briefly show the last typed character; the password
+// box shows a plain "*" for every character, always.
+class AsteriskMaskStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QFont verdana(double points, bool bold) {
+    return windowsFont(QStringLiteral("Verdana"), points, bold);
+}
+
+} // namespace
+
+MenuScreen::MenuScreen(std::shared_ptr<const AccessSettings> access)
+    : Screen(ScreenId::Menu)
+    , access_(std::move(access)) {
+    setObjectName(QStringLiteral("frmMenu"));
+    setWindowTitle(QStringLiteral("Menuauswahl"));
+    setWindowIcon(windowIcon());
+    setClientSizeTwips(10035, 8025, false);
+    setWindowBackground(this, systemColor(SystemColor::ButtonFace));
+    setFont(dialogFont());
+
+    // Created in tab order, so the focus chain starts in the name box.
+    txtname = makeTextBox(this, QStringLiteral("txtname"), twipsRect(3720, 2760, 2415, 285));
+    txtname->setMaxLength(std::numeric_limits<int>::max());
+
+    txtkennwort = makeTextBox(this, QStringLiteral("txtkennwort"), twipsRect(3720, 3240, 2415, 285));
+    txtkennwort->setMaxLength(std::numeric_limits<int>::max());
+    passwordStyle_ = std::make_unique<AsteriskMaskStyle>();
+    txtkennwort->setStyle(passwordStyle_.get());
+    txtkennwort->setEchoMode(QLineEdit::Password);
+    // A typed password stays out of the input method's memory and out of the clipboard.
+    txtkennwort->setAttribute(Qt::WA_InputMethodEnabled, false);
+    txtkennwort->setContextMenuPolicy(Qt::NoContextMenu);
+
+    const QFont buttonFont = verdana(8.25, true);
+    cmdrechtschr = makeButton(this, QStringLiteral("cmdrechtschr"), QStringLiteral("Rechtschreibung"),
+                              twipsRect(3960, 4320, 1935, 495));
+    cmdrechtschr->setFont(buttonFont);
+    cmdgramm = makeButton(this, QStringLiteral("cmdgramm"), QStringLiteral("Grammatik"),
+                          twipsRect(3960, 5280, 1935, 495));
+    cmdgramm->setFont(buttonFont);
+    cmddb = makeButton(this, QStringLiteral("cmddb"), QStringLiteral("Datenbankeditor"),
+                       twipsRect(3960, 7200, 1935, 495));
+    cmddb->setFont(dialogFont(true));
+    cmdzeiten = makeButton(this, QStringLiteral("cmdzeiten"), QStringLiteral("Zeitformen"),
+                           twipsRect(3960, 6240, 1935, 495));
+    cmdzeiten->setFont(buttonFont);
+
+    QWidget::setTabOrder(txtname, txtkennwort);
+    QWidget::setTabOrder(txtkennwort, cmdrechtschr);
+    QWidget::setTabOrder(cmdrechtschr, cmdgramm);
+    QWidget::setTabOrder(cmdgramm, cmddb);
+    QWidget::setTabOrder(cmddb, cmdzeiten);
+
+    lbltitel = new Label(this, QStringLiteral("lbltitel"), QStringLiteral("Wortava"),
+                         twipsRect(1440, 240, 7455, 975));
+    lbltitel->setFont(verdana(36, true));
+    lbltitel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblbeschr2 =
+        new Label(this, QStringLiteral("lblbeschr2"), QStringLiteral("Bitte gib zuerst deinen Namen ein."),
+                  twipsRect(2880, 1560, 4935, 345));
+    lblbeschr2->setFont(verdana(11.25, true));
+    lblbeschr = new Label(this, QStringLiteral("lblbeschr"),
+                          QStringLiteral("Hier kannst du auswählen, was du lernen möchtest."),
+                          twipsRect(2160, 2040, 6495, 255));
+    lblbeschr->setFont(verdana(11.25, true));
+    Label1 =
+        new Label(this, QStringLiteral("Label1"), QStringLiteral("Name:"), twipsRect(3000, 2760, 615, 255));
+    Label1->setFont(verdana(8.25, false));
+    Label2 = new Label(this, QStringLiteral("Label2"), QStringLiteral("Kennwort:"),
+                       twipsRect(2760, 3240, 855, 255));
+    Label2->setFont(verdana(8.25, false));
+
+    Label2->hide();
+    txtkennwort->hide();
+    cmddb->hide();
+    txtname->setFocus();
+
+    connect(txtname, &QLineEdit::textChanged, this, &MenuScreen::onNameChanged);
+    connect(txtkennwort, &QLineEdit::textChanged, this, &MenuScreen::onPasswordChanged);
+    connect(cmdrechtschr, &QPushButton::clicked, this, [this] { openQuiz(ScreenId::Rechtschr); });
+    connect(cmdgramm, &QPushButton::clicked, this, [this] { openQuiz(ScreenId::Gramm); });
+    connect(cmdzeiten, &QPushButton::clicked, this, [this] { openQuiz(ScreenId::Zeiten); });
+    connect(cmddb, &QPushButton::clicked, this, &MenuScreen::onEditorClicked);
+}
+
+MenuScreen::~MenuScreen() {
+    // The box must let go of the style before the style goes.
+    txtkennwort->setStyle(nullptr);
+}
+
+MenuScreen::AccessState MenuScreen::accessState() const {
+    if (cmddb->isHidden())
+        return AccessState::Hidden;
+    return cmddb->isEnabled() ? AccessState::Unlocked : AccessState::Locked;
+}
+
+void MenuScreen::showAccessControls(bool shown) {
+    Label2->setVisible(shown);
+    txtkennwort->setVisible(shown);
+    cmddb->setVisible(shown);
+}
+
+void MenuScreen::onNameChanged() {
+    // The password box keeps its text either way: its change step does not run here, so a
+    // retyped access name starts locked even over the right password.
+    if (access_ && access_->matchesName(txtname->text())) {
+        showAccessControls(true);
+        cmddb->setEnabled(false);
+    } else {
+        showAccessControls(false);
+    }
+}
+
+void MenuScreen::onPasswordChanged() {
+    cmddb->setEnabled(access_ && access_->matchesPassword(txtkennwort->text()));
+}
+
+void MenuScreen::openQuiz(ScreenId target) {
+    if (txtname->text().isEmpty()) {
+        messageBoxes().show(this, QStringLiteral("Bitte gib deinen Namen an."),
+                            QStringLiteral("Eingabe fehlt."), MessageButtons::Ok);
+        return;
+    }
+    screenSwitch(this, target);
+}
+
+void MenuScreen::onEditorClicked() {
+    screenSwitch(this, ScreenId::Editor);
+}
+
+} // namespace wortava

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/Screens.h"
+
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+class QStyle;
+
+namespace wortava {
+
+class AccessSettings;
+class Label;
+
+// The main menu: the pupil's name, the three quiz topics and, behind the access name and
+// password, the editor button.
+class MenuScreen : public Screen {
+    Q_OBJECT
+public:
+    // Without settings (nullptr) the editor stays locked.
+    explicit MenuScreen(std::shared_ptr<const AccessSettings> access);
+    ~MenuScreen() override;
+
+    // The three states of Label2, txtkennwort and cmddb.
+    enum class AccessState { Hidden, Locked, Unlocked };
+    AccessState accessState() const;
+
+    Label* lbltitel;
+    Label* lblbeschr2;
+    Label* lblbeschr;
+    Label* Label1;
+    QLineEdit* txtname;
+    Label* Label2;
+    QLineEdit* txtkennwort;
+    QPushButton* cmdrechtschr;
+    QPushButton* cmdgramm;
+    QPushButton* cmdzeiten;
+    QPushButton* cmddb;
+
+private:
+    void onNameChanged();
+    void onPasswordChanged();
+    void openQuiz(ScreenId target);
+    void onEditorClicked();
+    void showAccessControls(bool shown);
+
+    std::shared_ptr<const AccessSettings> access_;
+    // Owned here: QWidget::setStyle does not take ownership.
+    std::unique_ptr<QStyle> passwordStyle_;
+};
+
+} // namespace wortava
