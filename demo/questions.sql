@@ -1,0 +1,133 @@
+-- Demo questions. Built into db1.mdb (an SQLite 3 file) by demo/CMakeLists.txt.
+-- Keep answers short (at most 22 characters) so they fit the answer buttons.
+-- "Bild" names a picture demo/bilder/<Bild>.wmf; only the spelling rows have one.
+
+CREATE TABLE "grammatik" (
+  "ID" INTEGER PRIMARY KEY,
+  "Frage" TEXT,
+  "falsche Antwort" TEXT,
+  "richtige Antwort" TEXT,
+  "Schwierigkeitsgrad" TEXT,
+  "Bild" TEXT
+);
+CREATE TABLE "rechtschreibung" (
+  "ID" INTEGER PRIMARY KEY,
+  "Frage" TEXT,
+  "falsche Antwort" TEXT,
+  "richtige Antwort" TEXT,
+  "Schwierigkeitsgrad" TEXT,
+  "Bild" TEXT
+);
+CREATE TABLE "zeiten" (
+  "ID" INTEGER PRIMARY KEY,
+  "Frage" TEXT,
+  "falsche Antwort" TEXT,
+  "richtige Antwort" TEXT,
+  "Schwierigkeitsgrad" TEXT,
+  "Bild" TEXT
+);
+
+-- Grammar: articles, plural, cases, word types, comparison.
+INSERT INTO "grammatik" ("Frage", "falsche Antwort", "richtige Antwort", "Schwierigkeitsgrad", "Bild") VALUES
+  ('Welcher Artikel passt? ___ Baum',       'die',          'der',          'leicht', NULL),
+  ('Welcher Artikel passt? ___ Sonne',      'der',          'die',          'leicht', NULL),
+  ('Welcher Artikel passt? ___ Haus',       'die',          'das',          'leicht', NULL),
+  ('Welcher Artikel passt? ___ Gabel',      'der',          'die',          'leicht', NULL),
+  ('Welcher Artikel passt? ___ Löffel',     'die',          'der',          'leicht', NULL),
+  ('Welcher Artikel passt? ___ Mädchen',    'die',          'das',          'mittel', NULL),
+  ('Welcher Artikel passt? ___ Butter',     'der',          'die',          'mittel', NULL),
+  ('Welcher Artikel passt? ___ Messer',     'der',          'das',          'mittel', NULL),
+  ('Mehrzahl von „Maus“?',                  'Mauses',       'Mäuse',        'leicht', NULL),
+  ('Mehrzahl von „Buch“?',                  'Buchs',        'Bücher',       'leicht', NULL),
+  ('Mehrzahl von „Kind“?',                  'Kinders',      'Kinder',       'leicht', NULL),
+  ('Mehrzahl von „Baum“?',                  'Baume',        'Bäume',        'leicht', NULL),
+  ('Mehrzahl von „Auto“?',                  'Auto''s',      'Autos',        'mittel', NULL),
+  ('Mehrzahl von „Fuß“?',                   'Fuße',         'Füße',         'mittel', NULL),
+  ('Mehrzahl von „Museum“?',                'Museums',      'Museen',       'schwer', NULL),
+  ('Welche Wortart ist „laufen“?',          'Nomen',        'Verb',         'leicht', NULL),
+  ('Welche Wortart ist „Tisch“?',           'Adjektiv',     'Nomen',        'leicht', NULL),
+  ('Welche Wortart ist „schön“?',           'Verb',         'Adjektiv',     'leicht', NULL),
+  ('Welche Wortart ist „sie“?',             'Nomen',        'Pronomen',     'mittel', NULL),
+  ('Welche Wortart ist „unter“?',           'Adjektiv',     'Präposition',  'schwer', NULL),
+  ('Welche Wortart ist „und“?',             'Präposition',  'Konjunktion',  'schwer', NULL),
+  ('Welches Wort ist ein Nomen?',           'schnell',      'Freude',       'leicht', NULL),
+  ('Welches Wort ist ein Verb?',            'grün',         'springen',     'leicht', NULL),
+  ('Ich sehe ___ Mann.',                    'der',          'den',          'mittel', NULL),
+  ('Ich helfe ___ Mutter.',                 'die',          'der',          'mittel', NULL),
+  ('Ich gebe ___ Hund einen Knochen.',      'den',          'dem',          'mittel', NULL),
+  ('Das ist das Auto ___ Lehrers.',         'dem',          'des',          'schwer', NULL),
+  ('Welcher Fall ist „des Hauses“?',        'Dativ',        'Genitiv',      'schwer', NULL),
+  ('Steigerung von „groß“?',                'großer',       'größer',       'mittel', NULL),
+  ('Steigerung: gut – besser – ?',          'am bessersten', 'am besten',   'mittel', NULL),
+  ('Was ist das Subjekt? „Tom lacht.“',     'lacht',        'Tom',          'mittel', NULL);
+
+-- Spelling: the picture shows the thing to be spelt.
+INSERT INTO "rechtschreibung" ("Frage", "falsche Antwort", "richtige Antwort", "Schwierigkeitsgrad", "Bild") VALUES
+  ('Wie schreibt man dieses Tier?',         'Hunt',         'Hund',          'leicht', 'hund'),
+  ('Wie schreibt man dieses Tier?',         'Kaze',         'Katze',         'leicht', 'katze'),
+  ('Wie schreibt man dieses Tier?',         'Mauß',         'Maus',          'leicht', 'maus'),
+  ('Wie schreibt man dieses Tier?',         'Fich',         'Fisch',         'leicht', 'fisch'),
+  ('Wie schreibt man dieses Tier?',         'Fogel',        'Vogel',         'leicht', 'vogel'),
+  ('Wie schreibt man dieses Tier?',         'Schneke',      'Schnecke',      'mittel', 'schnecke'),
+  ('Wie schreibt man dieses Tier?',         'Schmeterling', 'Schmetterling', 'schwer', 'schmetterling'),
+  ('Wie schreibt man dieses Tier?',         'Schildkröhte', 'Schildkröte',   'schwer', 'schildkroete'),
+  ('Wie schreibt man das auf dem Bild?',    'Hauß',         'Haus',          'leicht', 'haus'),
+  ('Wie schreibt man das auf dem Bild?',    'Bauhm',        'Baum',          'leicht', 'baum'),
+  ('Wie schreibt man das auf dem Bild?',    'Bluhme',       'Blume',         'mittel', 'blume'),
+  ('Wie schreibt man das auf dem Bild?',    'Sone',         'Sonne',         'leicht', 'sonne'),
+  ('Wie schreibt man das auf dem Bild?',    'Mont',         'Mond',          'leicht', 'mond'),
+  ('Wie schreibt man das auf dem Bild?',    'Schtern',      'Stern',         'leicht', 'stern'),
+  ('Wie schreibt man das auf dem Bild?',    'Wolcke',       'Wolke',         'mittel', 'wolke'),
+  ('Wie schreibt man diese Frucht?',        'Abfel',        'Apfel',         'leicht', 'apfel'),
+  ('Wie schreibt man diese Frucht?',        'Banahne',      'Banane',        'mittel', 'banane'),
+  ('Wie schreibt man diese Frucht?',        'Erdbere',      'Erdbeere',      'mittel', 'erdbeere'),
+  ('Wie schreibt man das auf dem Bild?',    'Pilts',        'Pilz',          'mittel', 'pilz'),
+  ('Wie schreibt man das auf dem Bild?',    'Bal',          'Ball',          'leicht', 'ball'),
+  ('Wie schreibt man das auf dem Bild?',    'Farrad',       'Fahrrad',       'mittel', 'fahrrad'),
+  ('Wie schreibt man das auf dem Bild?',    'Outo',         'Auto',          'leicht', 'auto'),
+  ('Wie schreibt man das auf dem Bild?',    'Schif',        'Schiff',        'leicht', 'schiff'),
+  ('Wie schreibt man das auf dem Bild?',    'Lambe',        'Lampe',         'leicht', 'lampe'),
+  ('Wie schreibt man das auf dem Bild?',    'Kärze',        'Kerze',         'mittel', 'kerze'),
+  ('Wie schreibt man das auf dem Bild?',    'Ur',           'Uhr',           'mittel', 'uhr'),
+  ('Wie schreibt man das auf dem Bild?',    'Brile',        'Brille',        'mittel', 'brille'),
+  ('Wie schreibt man das auf dem Bild?',    'Schlüßel',     'Schlüssel',     'schwer', 'schluessel'),
+  ('Wie schreibt man das auf dem Bild?',    'Regenschierm', 'Regenschirm',   'schwer', 'regenschirm'),
+  ('Wie schreibt man das auf dem Bild?',    'Tase',         'Tasse',         'leicht', 'tasse'),
+  ('Wie schreibt man das auf dem Bild?',    'Härz',         'Herz',          'mittel', 'herz'),
+  ('Wie schreibt man das auf dem Bild?',    'Krohne',       'Krone',         'mittel', 'krone'),
+  ('Wie schreibt man das auf dem Bild?',    'Schneeman',    'Schneemann',    'schwer', 'schneemann');
+
+-- Tenses: Präteritum, Perfekt, Futur I, Plusquamperfekt, Präsens.
+INSERT INTO "zeiten" ("Frage", "falsche Antwort", "richtige Antwort", "Schwierigkeitsgrad", "Bild") VALUES
+  ('Wie heißt „ich gehe“ im Präteritum?',   'ich gang',          'ich ging',          'leicht', NULL),
+  ('„ich laufe“ im Präteritum?',            'ich laufte',        'ich lief',          'leicht', NULL),
+  ('„ich spiele“ im Präteritum?',           'ich spielt',        'ich spielte',       'leicht', NULL),
+  ('„er schreibt“ im Präteritum?',          'er schreibte',      'er schrieb',        'mittel', NULL),
+  ('„sie trinkt“ im Präteritum?',           'sie trinkte',       'sie trank',         'mittel', NULL),
+  ('„du singst“ im Präteritum?',            'du singtest',       'du sangst',         'schwer', NULL),
+  ('„wir essen“ im Präteritum?',            'wir esten',         'wir aßen',          'mittel', NULL),
+  ('„ich bin“ im Präteritum?',              'ich bin gewesen',   'ich war',           'mittel', NULL),
+  ('„wir haben“ im Präteritum?',            'wir habten',        'wir hatten',        'mittel', NULL),
+  ('„er denkt“ im Präteritum?',             'er denkte',         'er dachte',         'schwer', NULL),
+  ('„ich bringe“ im Präteritum?',           'ich bringte',       'ich brachte',       'schwer', NULL),
+  ('Wie heißt „ich gehe“ im Perfekt?',      'ich habe gegangen', 'ich bin gegangen',  'mittel', NULL),
+  ('„ich spiele“ im Perfekt?',              'ich bin gespielt',  'ich habe gespielt', 'leicht', NULL),
+  ('„sie kommt“ im Perfekt?',               'sie hat gekommen',  'sie ist gekommen',  'mittel', NULL),
+  ('„wir lesen“ im Perfekt?',               'wir haben gelest',  'wir haben gelesen', 'mittel', NULL),
+  ('„du isst“ im Perfekt?',                 'du hast geesst',    'du hast gegessen',  'mittel', NULL),
+  ('„ich schlafe“ im Perfekt?',             'ich habe geschlaft', 'ich habe geschlafen', 'mittel', NULL),
+  ('„er bringt“ im Perfekt?',               'er hat gebringt',   'er hat gebracht',   'schwer', NULL),
+  ('„ich bleibe“ im Perfekt?',              'ich habe geblieben', 'ich bin geblieben', 'schwer', NULL),
+  ('„ich spiele“ im Futur I?',              'ich wurde spielen', 'ich werde spielen', 'leicht', NULL),
+  ('„wir lachen“ im Futur I?',              'wir wurden lachen', 'wir werden lachen', 'mittel', NULL),
+  ('„du kommst“ im Futur I?',               'du werdest kommen', 'du wirst kommen',   'mittel', NULL),
+  ('„ich esse“ im Plusquamperfekt?',        'ich habe gegessen', 'ich hatte gegessen', 'schwer', NULL),
+  ('„er geht“ im Plusquamperfekt?',         'er hatte gegangen', 'er war gegangen',   'schwer', NULL),
+  ('Welche Zeitform ist „ich lief“?',       'Perfekt',           'Präteritum',        'mittel', NULL),
+  ('Welche Zeitform: „ich bin gelaufen“?',  'Präteritum',        'Perfekt',           'mittel', NULL),
+  ('Welche Zeitform: „ich werde lesen“?',   'Präsens',           'Futur I',           'leicht', NULL),
+  ('Welche Zeitform ist „ich lese“?',       'Futur I',           'Präsens',           'leicht', NULL),
+  ('Welche Zeitform: „ich hatte gelesen“?', 'Perfekt',           'Plusquamperfekt',   'schwer', NULL),
+  ('„ich lief“ im Präsens?',                'ich läufe',         'ich laufe',         'mittel', NULL),
+  ('„er gab“ im Präsens?',                  'er gebt',           'er gibt',           'mittel', NULL),
+  ('„sie las“ im Präsens?',                 'sie lest',          'sie liest',         'mittel', NULL);
