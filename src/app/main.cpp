@@ -1,6 +1,57 @@
+#include "platform/Fonts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/RandomSource.h"
+#include "platform/Screens.h"
+#include "quiz/QuizScreen.h"
+#include "shell/MenuScreen.h"
+#include "shell/StartScreen.h"
+#include "shell/access/AccessSettings.h"
+#if __has_include("editor/EditorScreen.h")
+#include "editor/EditorScreen.h"
+#define WORTAVA_HAS_EDITOR 1
+#endif
+
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStyleFactory>
+#include <QTranslator>
+
+using namespace wortava;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Wortava"));
+    QApplication::setOrganizationName(QStringLiteral("Wortava"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    installFontSubstitutes();
+    QApplication::setFont(dialogFont());
+
+    // Standard buttons in German ("Ja", "Nein", "Abbrechen"), whatever the system's language.
+    QTranslator qtGerman;
+    if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtGerman);
+
+    QtMessageBoxes boxes;
+    services().messageBoxes = &boxes;
+    services().makeRandom = [] { return std::make_unique<ClockRandomSource>(); };
+    services().programFolder = QApplication::applicationDirPath();
+    services().workingFolder = QDir::currentPath();
+
+    const std::shared_ptr<const AccessSettings> access = AccessSettings::loadForProgram();
+
+    ScreenRegistry::setFactory(ScreenId::Start, [] { return new StartScreen; });
+    ScreenRegistry::setFactory(ScreenId::Menu, [access] { return new MenuScreen(access); });
+    ScreenRegistry::setFactory(ScreenId::Rechtschr, [] { return new quiz::QuizScreen(quiz::kSpelling); });
+    ScreenRegistry::setFactory(ScreenId::Gramm, [] { return new quiz::QuizScreen(quiz::kGrammar); });
+    ScreenRegistry::setFactory(ScreenId::Zeiten, [] { return new quiz::QuizScreen(quiz::kTenses); });
+#ifdef WORTAVA_HAS_EDITOR
+    ScreenRegistry::setFactory(ScreenId::Editor, [] { return new EditorScreen; });
+#endif
+
+    if (!ScreenRegistry::openFirst(ScreenId::Start))
+        return 1;
+    return QApplication::exec();
 }

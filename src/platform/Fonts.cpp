@@ -45,6 +45,8 @@ QFont windowsFont(const QString& face, double pointSize, bool bold) {
     return font;
 }
 
-QFont dialogFont(bool bold) { return windowsFont(QStringLiteral("MS Sans Serif"), 8.25, bold); }
+QFont dialogFont(bool bold) {
+    return windowsFont(QStringLiteral("MS Sans Serif"), 8.25, bold);
+}
 
 } // namespace wortava

@@ -40,7 +40,7 @@ MessageAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const Q
     default:
         // Escape or the close box on a Yes/No question counts as No, on OK/Cancel as Cancel.
         if (box.clickedButton() == nullptr)
-            return buttons == MessageButtons::YesNo    ? MessageAnswer::No
+            return buttons == MessageButtons::YesNo      ? MessageAnswer::No
                    : buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel
                                                          : MessageAnswer::Ok;
         return MessageAnswer::Ok;

@@ -39,12 +39,16 @@ Screen* createAndLoad(ScreenId id, QWidget* messageParent) {
 
 } // namespace
 
-Screen::Screen(ScreenId id) : QWidget(nullptr), id_(id) {
+Screen::Screen(ScreenId id)
+    : QWidget(nullptr)
+    , id_(id) {
     setAttribute(Qt::WA_DeleteOnClose);
     openScreens().push_back(this);
 }
 
-Screen::~Screen() { unregister(); }
+Screen::~Screen() {
+    unregister();
+}
 
 void Screen::unregister() {
     auto& s = openScreens();
@@ -74,7 +78,9 @@ MessageBoxes& messageBoxes() {
     return services().messageBoxes ? *services().messageBoxes : fallback;
 }
 
-void ScreenRegistry::setFactory(ScreenId id, Factory factory) { factories()[id] = std::move(factory); }
+void ScreenRegistry::setFactory(ScreenId id, Factory factory) {
+    factories()[id] = std::move(factory);
+}
 
 Screen* ScreenRegistry::find(ScreenId id) {
     for (const QPointer<Screen>& p : openScreens())

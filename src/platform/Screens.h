@@ -18,7 +18,8 @@ enum class ScreenId { Start, Menu, Rechtschr, Gramm, Zeiten, Editor };
 class LoadError : public std::runtime_error {
 public:
     explicit LoadError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+        : std::runtime_error(message.toStdString())
+        , message_(message) {}
     const QString& message() const { return message_; }
 
 private:

@@ -7,12 +7,14 @@
 
 namespace wortava::store {
 
-Database::Database(const QString& path, OpenMode mode) : mode_(mode) {
+Database::Database(const QString& path, OpenMode mode)
+    : mode_(mode) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        throw StoreError(QStringLiteral("Die Fragendatenbank „%1“ wurde nicht gefunden.").arg(info.fileName()));
-    const int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_NOMUTEX;
+        throw StoreError(
+            QStringLiteral("Die Fragendatenbank „%1“ wurde nicht gefunden.").arg(info.fileName()));
+    const int flags =
+        (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = errorText(rc);
@@ -25,7 +27,9 @@ Database::Database(const QString& path, OpenMode mode) : mode_(mode) {
     sqlite3_busy_timeout(db_, 2000);
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+    sqlite3_close(db_);
+}
 
 void Database::exec(const char* sql) {
     char* err = nullptr;
@@ -38,7 +42,8 @@ void Database::exec(const char* sql) {
 QString Database::errorText(int code) const {
     switch (code & 0xff) {
     case SQLITE_READONLY:
-        return QStringLiteral("Die Fragendatenbank ist schreibgeschützt. Änderungen können nicht gespeichert werden.");
+        return QStringLiteral(
+            "Die Fragendatenbank ist schreibgeschützt. Änderungen können nicht gespeichert werden.");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("Die Fragendatenbank wird gerade von einem anderen Programm benutzt. "
@@ -55,31 +60,39 @@ QString Database::errorText(int code) const {
     case SQLITE_IOERR:
         return QStringLiteral("Beim Lesen oder Schreiben der Fragendatenbank ist ein Fehler aufgetreten.");
     default: {
-        const QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code));
+        const QString detail =
+            db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code));
         return QStringLiteral("Fehler in der Fragendatenbank: %1").arg(detail);
     }
     }
 }
 
-Statement::Statement(const Database& db, const char* sql) : db_(db) {
+Statement::Statement(const Database& db, const char* sql)
+    : db_(db) {
     const int rc = sqlite3_prepare_v3(db.handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
     if (rc != SQLITE_OK) {
         const QString detail = QString::fromUtf8(sqlite3_errmsg(db.handle()));
-        if (detail.startsWith(QLatin1String("no such table")) || detail.startsWith(QLatin1String("no such column")))
-            throw StoreError(QStringLiteral("Die Fragendatenbank enthält die nötige Tabelle nicht vollständig (%1).")
-                                 .arg(detail));
+        if (detail.startsWith(QLatin1String("no such table")) ||
+            detail.startsWith(QLatin1String("no such column")))
+            throw StoreError(
+                QStringLiteral("Die Fragendatenbank enthält die nötige Tabelle nicht vollständig (%1).")
+                    .arg(detail));
         throw StoreError(db.errorText(rc));
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
 
-void Statement::bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+void Statement::bind(int index, std::int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+}
 
 void Statement::bind(int index, const std::optional<QString>& value) {
     if (!value) {
@@ -101,7 +114,9 @@ bool Statement::step() {
     throw StoreError(text);
 }
 
-std::int64_t Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::int64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
 std::optional<QString> Statement::text(int column) const {
     if (sqlite3_column_type(stmt_, column) == SQLITE_NULL)

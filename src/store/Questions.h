@@ -13,7 +13,14 @@ QString tableName(QuestionTable table);
 std::optional<QuestionTable> tableFromName(const QString& name);
 
 // Column positions of a question row, as the screens read them.
-enum Column : int { ColKey = 0, ColFrage = 1, ColFalsch = 2, ColRichtig = 3, ColSchwierigkeit = 4, ColBild = 5 };
+enum Column : int {
+    ColKey = 0,
+    ColFrage = 1,
+    ColFalsch = 2,
+    ColRichtig = 3,
+    ColSchwierigkeit = 4,
+    ColBild = 5
+};
 inline constexpr int kColumnCount = 6;
 inline constexpr std::array<const char*, kColumnCount> kColumnNames = {
     "ID", "Frage", "falsche Antwort", "richtige Antwort", "Schwierigkeitsgrad", "Bild"};

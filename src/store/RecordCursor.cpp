@@ -10,7 +10,9 @@ namespace wortava::store {
 
 namespace {
 
-QByteArray quoted(const char* name) { return QByteArray("\"") + name + '"'; }
+QByteArray quoted(const char* name) {
+    return QByteArray("\"") + name + '"';
+}
 
 QByteArray columnList() {
     QByteArray list;
@@ -19,7 +21,9 @@ QByteArray columnList() {
     return list;
 }
 
-QString noRecordText() { return QStringLiteral("Es ist kein Datensatz ausgewählt."); }
+QString noRecordText() {
+    return QStringLiteral("Es ist kein Datensatz ausgewählt.");
+}
 
 } // namespace
 
@@ -38,15 +42,26 @@ void RecordCursor::ensureOpen() const {
 
 void RecordCursor::open(const QString& databasePath, OpenMode mode, QuestionTable table) {
     selectRow_.reset();
+    keys_.clear();
+    newPending_ = false;
     db_ = std::make_unique<Database>(databasePath, mode);
     table_ = table;
-    refresh();
+    try {
+        prepareStatements();
+        loadKeys();
+    } catch (...) {
+        // A database without the table is not open: nothing half-loaded stays behind.
+        selectRow_.reset();
+        db_.reset();
+        throw;
+    }
+    goTo(keys_.empty() ? kAfterLast : 0);
 }
 
 void RecordCursor::prepareStatements() {
     // The key column may carry any name; the row id is what orders and finds a record.
-    const QByteArray sql =
-        "SELECT rowid" + columnList() + " FROM " + quoted(tableName(table_).toLatin1().constData()) + " WHERE rowid = ?";
+    const QByteArray sql = "SELECT rowid" + columnList() + " FROM " +
+                           quoted(tableName(table_).toLatin1().constData()) + " WHERE rowid = ?";
     selectRow_ = std::make_unique<Statement>(*db_, sql.constData());
 }
 
@@ -71,7 +86,9 @@ void RecordCursor::refresh() {
     goTo(keys_.empty() ? kAfterLast : 0);
 }
 
-bool RecordCursor::hasCurrent() const { return db_ && pos_ >= 0 && !currentDeleted_; }
+bool RecordCursor::hasCurrent() const {
+    return db_ && pos_ >= 0 && !currentDeleted_;
+}
 
 std::optional<QString> RecordCursor::fields(int column) const {
     if (!hasCurrent())
@@ -90,7 +107,8 @@ std::int32_t RecordCursor::absolutePosition() const {
 void RecordCursor::setAbsolutePosition(std::int32_t position) {
     ensureOpen();
     if (position < 1 || position > recordCount())
-        throw StoreError(QStringLiteral("Die Position %1 liegt außerhalb von 1 bis %2.").arg(position).arg(recordCount()));
+        throw StoreError(
+            QStringLiteral("Die Position %1 liegt außerhalb von 1 bis %2.").arg(position).arg(recordCount()));
     goTo(position - 1);
 }
 
@@ -230,14 +248,16 @@ void RecordCursor::commitPending() {
         if (!b.box || b.box->property("readOnly").toBool() || !b.box->property("modified").toBool())
             continue;
         const QString text = b.box->property("text").toString();
-        values[static_cast<std::size_t>(b.column)] = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        values[static_cast<std::size_t>(b.column)] =
+            text.isEmpty() ? std::nullopt : std::optional<QString>(text);
         edited[static_cast<std::size_t>(b.column)] = true;
     }
     if (db_->mode() == OpenMode::ReadOnly)
         throw StoreError(db_->errorText(SQLITE_READONLY));
     const QByteArray table = quoted(tableName(table_).toLatin1().constData());
     if (newPending_) {
-        const QByteArray sql = "INSERT INTO " + table + " (" + columnList().mid(2) + ") VALUES (?, ?, ?, ?, ?)";
+        const QByteArray sql =
+            "INSERT INTO " + table + " (" + columnList().mid(2) + ") VALUES (?, ?, ?, ?, ?)";
         Statement insert(*db_, sql.constData());
         for (int i = 1; i < kColumnCount; ++i)
             insert.bind(i, values[static_cast<std::size_t>(i)]);
@@ -248,7 +268,8 @@ void RecordCursor::commitPending() {
         QByteArray sets;
         for (int i = 1; i < kColumnCount; ++i)
             if (edited[static_cast<std::size_t>(i)])
-                sets += (sets.isEmpty() ? "" : ", ") + quoted(kColumnNames[static_cast<std::size_t>(i)]) + " = ?";
+                sets +=
+                    (sets.isEmpty() ? "" : ", ") + quoted(kColumnNames[static_cast<std::size_t>(i)]) + " = ?";
         if (sets.isEmpty())
             return;
         Statement update(*db_, ("UPDATE " + table + " SET " + sets + " WHERE rowid = ?").constData());
@@ -259,8 +280,9 @@ void RecordCursor::commitPending() {
         update.bind(index, keys_[static_cast<std::size_t>(pos_)]);
         update.step();
         if (sqlite3_changes(db_->handle()) == 0)
-            throw StoreError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Programm gelöscht. "
-                                            "Die Änderung wurde nicht gespeichert."));
+            throw StoreError(
+                QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Programm gelöscht. "
+                               "Die Änderung wurde nicht gespeichert."));
     }
     current_ = values;
     for (const Binding& b : bindings_)

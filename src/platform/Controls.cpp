@@ -1,0 +1,114 @@
+#include "platform/Controls.h"
+
+#include "platform/Fonts.h"
+
+#include <QIcon>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+namespace wortava {
+
+Label::Label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry)
+    : QLabel(parent) {
+    setObjectName(name);
+    setGeometry(geometry);
+    setText(text);
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setFont(dialogFont());
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(false);
+}
+
+void Label::setTextColor(const QColor& color) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    setPalette(p);
+}
+
+QColor Label::textColor() const {
+    return palette().color(QPalette::WindowText);
+}
+
+void Label::setOpaqueBackground(const QColor& color) {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, color);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+PictureBox::PictureBox(QWidget* parent, const QString& name, const QRect& geometry, const QColor& background)
+    : QWidget(parent)
+    , background_(background) {
+    setObjectName(name);
+    setGeometry(geometry);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::setPicture(const QImage& picture) {
+    picture_ = picture;
+    update();
+}
+
+void PictureBox::clearPicture() {
+    picture_ = QImage();
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), background_);
+    if (!picture_.isNull()) {
+        painter.setClipRect(rect());
+        painter.drawImage(QPointF(0, 0), picture_);
+    }
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setFont(dialogFont());
+    // No button is a window's default: Enter in a text box presses nothing.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLineEdit* makeTextBox(QWidget* parent, const QString& name, const QRect& geometry) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    box->setFont(dialogFont());
+    return box;
+}
+
+void setButtonColor(QPushButton* button, const QColor& color) {
+    QPalette p = button->palette();
+    p.setColor(QPalette::Button, color);
+    button->setPalette(p);
+}
+
+void setWindowBackground(QWidget* window, const QColor& color) {
+    QPalette p = window->palette();
+    p.setColor(QPalette::Window, color);
+    window->setPalette(p);
+    window->setAutoFillBackground(true);
+}
+
+QIcon windowIcon() {
+    static const QIcon icon(QStringLiteral(":/wortava/wortava.ico"));
+    return icon;
+}
+
+} // namespace wortava

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace wortava {
+
+// A label of fixed size: wraps at word boundaries inside its box, clips what does not fit,
+// and reports clicks.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    Label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry);
+    void setTextColor(const QColor& color);
+    QColor textColor() const;
+    // An opaque label paints its own background; a transparent one shows its parent's.
+    void setOpaqueBackground(const QColor& color);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A borderless box that draws one picture unscaled from its top-left corner, clipped at its
+// edges, on its background colour. The picture is retained between repaints.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    PictureBox(QWidget* parent, const QString& name, const QRect& geometry, const QColor& background);
+    void setPicture(const QImage& picture);
+    void clearPicture();
+    const QImage& picture() const { return picture_; }
+    bool hasPicture() const { return !picture_.isNull(); }
+    QColor background() const { return background_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor background_;
+    QImage picture_;
+};
+
+// Small builders that give a control its name (also as objectName), place and font.
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, const QRect& geometry);
+QLineEdit* makeTextBox(QWidget* parent, const QString& name, const QRect& geometry);
+// Gives a button a visible background colour, as a graphical-style button has.
+void setButtonColor(QPushButton* button, const QColor& color);
+void setWindowBackground(QWidget* window, const QColor& color);
+// The program's window icon, shared by every screen.
+QIcon windowIcon();
+
+} // namespace wortava

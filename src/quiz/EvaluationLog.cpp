@@ -1,0 +1,44 @@
+#include "quiz/EvaluationLog.h"
+
+#include <QLabel>
+
+namespace wortava::quiz {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kSep = QStringLiteral(" - ");
+} // namespace
+
+QString EvaluationLog::header() {
+    return QStringLiteral("Frage:") + kSep + QStringLiteral("Richtige Antwort:") + kSep +
+           QStringLiteral("gegebene Antwort:") + kCrLf;
+}
+
+QString EvaluationLog::answerLine(const std::optional<QString>& question,
+                                  const std::optional<QString>& correct, const QString& given, bool right,
+                                  std::int16_t number, bool blankBeforeWrongNumber) {
+    const bool blank = right || blankBeforeWrongNumber;
+    return kCrLf + question.value_or(QString()) + kSep + correct.value_or(QString()) + kSep + given + kSep +
+           (right ? QStringLiteral(" RICHTIG ") : QStringLiteral(" FALSCH ")) + kSep +
+           QStringLiteral("Frage") + (blank ? QStringLiteral(" ") : QString()) + QString::number(number);
+}
+
+void EvaluationLog::appendHeader() {
+    setText(text() + header());
+}
+
+void EvaluationLog::appendAnswer(const std::optional<QString>& question,
+                                 const std::optional<QString>& correct, const QString& given, bool right,
+                                 std::int16_t number, bool blankBeforeWrongNumber) {
+    setText(text() + answerLine(question, correct, given, right, number, blankBeforeWrongNumber));
+}
+
+QString EvaluationLog::text() const {
+    return label_->text();
+}
+
+void EvaluationLog::setText(const QString& text) {
+    label_->setText(text);
+}
+
+} // namespace wortava::quiz

@@ -1,0 +1,216 @@
+#include "quiz/QuizRound.h"
+
+#include "platform/Controls.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Picture.h"
+#include "platform/RandomSource.h"
+#include "platform/Screens.h"
+#include "quiz/ResultsFile.h"
+#include "store/RecordCursor.h"
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <exception>
+
+namespace wortava::quiz {
+
+namespace {
+
+using store::RecordCursor;
+
+const QString kRight = QStringLiteral("Richtig!");
+const QString kWrong = QStringLiteral("Das war leider nicht richtig. Du schaffst das beim nächsten Mal.");
+const QString kAgain = QStringLiteral("Der Test ist beendet. Willst du noch einmal?");
+const QString kNotSaved = QStringLiteral("Deine Ergebnisse konnten leider nicht gespeichert werden. Wenn du "
+                                         "noch eine Runde spielst, werden sie danach zusammen gespeichert.\n"
+                                         "Bitte sag deiner Lehrerin oder deinem Lehrer Bescheid.");
+
+// Thrown where a picture step fails; only the spelling screen raises and catches it.
+struct PictureFailure : std::exception {};
+
+} // namespace
+
+QuizRound::QuizRound(const QuizVariant& variant, QuizControls controls, std::unique_ptr<RandomSource> random)
+    : variant_(variant)
+    , c_(controls)
+    , random_(std::move(random))
+    , log_(controls.log) {}
+
+QuizRound::~QuizRound() = default;
+
+void QuizRound::setCaption(const char* stem, int number) {
+    c_.window->setWindowTitle(QString::fromUtf8(stem) + QStringLiteral(" Frage ") + QString::number(number));
+}
+
+void QuizRound::OnLoad(const QString& learnerName, const QString& programFolder) {
+    programFolder_ = programFolder;
+    ResultsPath = resultsPath(programFolder, learnerName, QString::fromLatin1(variant_.resultsSuffix));
+    random_->seedFromTimeOfDay();
+    if (variant_.hasPictures) {
+        try {
+            loadQuestionPicture();
+        } catch (...) {
+            showPlaceholder();
+        }
+    }
+    QuestionCounter = kFirstQuestion;
+    setCaption(variant_.loadStem, QuestionCounter);
+    log_.appendHeader();
+}
+
+void QuizRound::clamp() {
+    RecordCursor& cur = *c_.cursor;
+    const auto target = [&] {
+        return variant_.clampTarget == ClampTarget::LastRecord ? cur.recordCount() : 1;
+    };
+    const auto test = [&](std::int32_t offEnd) {
+        if (cur.absolutePosition() == offEnd)
+            cur.setAbsolutePosition(target());
+    };
+    if (variant_.clampOrder == ClampOrder::AfterLastFirst) {
+        test(RecordCursor::kAfterLast);
+        test(RecordCursor::kBeforeFirst);
+    } else {
+        test(RecordCursor::kBeforeFirst);
+        test(RecordCursor::kAfterLast);
+    }
+}
+
+QString QuizRound::answerText(const std::optional<QString>& value) const {
+    // A null answer cannot become a caption: on the spelling screen that is a failure of the
+    // notification; the other screens show an empty button rather than stop.
+    if (!value && variant_.hasPictures)
+        throw store::StoreError(QStringLiteral("Die Antwort fehlt."));
+    return value.value_or(QString());
+}
+
+void QuizRound::fillButtons() {
+    clamp();
+    const float r = random_->next();
+    RecordCursor& cur = *c_.cursor;
+    if (wrongAnswerLeft(variant_.placement, r)) {
+        c_.answers[0]->setText(answerText(cur.fields(store::ColFalsch)));
+        c_.answers[1]->setText(answerText(cur.fields(store::ColRichtig)));
+    } else {
+        c_.answers[0]->setText(answerText(cur.fields(store::ColRichtig)));
+        c_.answers[1]->setText(answerText(cur.fields(store::ColFalsch)));
+    }
+}
+
+void QuizRound::OnRecordMoved() {
+    if (!variant_.hasPictures) {
+        fillButtons();
+        return;
+    }
+    try {
+        fillButtons();
+    } catch (...) {
+        showPlaceholder();
+    }
+}
+
+void QuizRound::OnAnswer(std::int16_t index) {
+    setCaption(variant_.answerStem, QuestionCounter + 1);
+    if (!variant_.hasPictures) {
+        answerSteps(index);
+        return;
+    }
+    try {
+        answerSteps(index);
+    } catch (...) {
+        showPlaceholder();
+        ++QuestionCounter;
+        if (QuestionCounter == kEndQuestion) {
+            try {
+                endRound();
+            } catch (...) {
+                // The round stays ended: buttons disabled, the log kept, only the way back left.
+                showPlaceholder();
+                ++QuestionCounter;
+            }
+        }
+    }
+}
+
+void QuizRound::answerSteps(std::int16_t index) {
+    RecordCursor& cur = *c_.cursor;
+    const QString given = c_.answers[index]->text();
+    const std::optional<QString> correct = cur.fields(store::ColRichtig);
+    const bool right = correct.has_value() && given == *correct;
+
+    messageBoxes().show(c_.window, right ? kRight : kWrong, QString(), MessageButtons::Ok);
+
+    log_.appendAnswer(cur.fields(store::ColFrage), cur.fields(store::ColRichtig), given, right,
+                      QuestionCounter, variant_.blankBeforeWrongNumber);
+
+    const float r = random_->next();
+    const std::int32_t n = cur.recordCount();
+    if (n < 1)
+        throw store::StoreError(QStringLiteral("Die Tabelle enthält keine Fragen."));
+    cur.setAbsolutePosition(drawPosition(r, n));
+
+    if (variant_.hasPictures)
+        loadQuestionPicture();
+
+    ++QuestionCounter;
+    if (QuestionCounter == kEndQuestion)
+        endRound();
+}
+
+void QuizRound::endRound() {
+    c_.answers[0]->setEnabled(false);
+    c_.answers[1]->setEnabled(false);
+
+    QString error;
+    if (appendToResultsFile(ResultsPath, log_.text(), &error)) {
+        log_.clear();
+    } else if (variant_.hasPictures) {
+        throw store::StoreError(error);
+    } else {
+        // Keep the round and write it with the next one; the CR LF this write would have ended
+        // with keeps the two blocks apart in the file.
+        log_.setText(log_.text() + QStringLiteral("\r\n"));
+        messageBoxes().show(c_.window, kNotSaved, QString(), MessageButtons::Ok);
+    }
+
+    const MessageAnswer again = messageBoxes().show(c_.window, kAgain, QString(), MessageButtons::YesNo);
+    if (again == MessageAnswer::Yes) {
+        QuestionCounter = kFirstQuestion;
+        setCaption(variant_.replayStem, QuestionCounter);
+        c_.answers[0]->setEnabled(true);
+        c_.answers[1]->setEnabled(true);
+    } else {
+        screenSwitch(static_cast<Screen*>(c_.window), ScreenId::Menu);
+    }
+}
+
+void QuizRound::OnBack() {
+    screenSwitch(static_cast<Screen*>(c_.window), ScreenId::Menu);
+}
+
+void QuizRound::loadQuestionPicture() {
+    const std::optional<QString> name = c_.cursor->fields(store::ColBild);
+    if (!name)
+        throw PictureFailure();
+    PictureName = *name;
+    const QString path =
+        QDir(programFolder_).filePath(QStringLiteral("bilder/") + PictureName + QStringLiteral(".wmf"));
+    const QImage image = loadPicture(path, c_.picture->devicePixelRatioF());
+    if (image.isNull())
+        throw PictureFailure();
+    c_.picture->setPicture(image);
+}
+
+void QuizRound::showPlaceholder() {
+    const QString path = QDir(programFolder_).filePath(QStringLiteral("bilder/unbenannt.bmp"));
+    const QImage image = loadPicture(path, c_.picture->devicePixelRatioF());
+    // Without a placeholder the box shows just its background; the round goes on either way.
+    if (image.isNull())
+        c_.picture->clearPicture();
+    else
+        c_.picture->setPicture(image);
+}
+
+} // namespace wortava::quiz

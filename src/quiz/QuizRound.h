@@ -1,0 +1,76 @@
+#pragma once
+
+#include "quiz/EvaluationLog.h"
+#include "quiz/QuizVariant.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace wortava {
+class PictureBox;
+class RandomSource;
+namespace store {
+class RecordCursor;
+}
+} // namespace wortava
+
+namespace wortava::quiz {
+
+// What the round works on: the screen's controls and its cursor.
+struct QuizControls {
+    QWidget* window = nullptr;
+    QPushButton* answers[2] = {nullptr, nullptr};
+    QPushButton* back = nullptr;
+    QLabel* log = nullptr;
+    PictureBox* picture = nullptr; // spelling only
+    store::RecordCursor* cursor = nullptr;
+};
+
+// The state and flow of one open quiz screen.
+class QuizRound {
+public:
+    static constexpr std::int16_t kFirstQuestion = 1;
+    static constexpr std::int16_t kEndQuestion = 20;
+
+    QuizRound(const QuizVariant& variant, QuizControls controls, std::unique_ptr<RandomSource> random);
+    ~QuizRound();
+
+    // The folder that holds "bilder" and "auswertung"; set before the cursor first moves.
+    void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+
+    void OnLoad(const QString& learnerName, const QString& programFolder);
+    void OnRecordMoved();
+    void OnAnswer(std::int16_t index);
+    void OnBack();
+
+    std::int16_t QuestionCounter = 0;
+    QString ResultsPath;
+    QString PictureName;
+
+    const QuizVariant& variant() const { return variant_; }
+    EvaluationLog& log() { return log_; }
+
+private:
+    void fillButtons();
+    void clamp();
+    void answerSteps(std::int16_t index);
+    void endRound();
+    void loadQuestionPicture();
+    void showPlaceholder();
+    void setCaption(const char* stem, int number);
+    QString answerText(const std::optional<QString>& value) const;
+
+    const QuizVariant& variant_;
+    QuizControls c_;
+    std::unique_ptr<RandomSource> random_;
+    EvaluationLog log_;
+    QString programFolder_;
+};
+
+} // namespace wortava::quiz

@@ -1,0 +1,179 @@
+#include "quiz/QuizScreen.h"
+
+#include "platform/Controls.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/RandomSource.h"
+#include "platform/Twips.h"
+#include "store/QuestionDatabase.h"
+#include "store/StoreError.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace wortava::quiz {
+
+namespace {
+
+QRect twips(const QRect& r) {
+    return twipsRect(r.x(), r.y(), r.width(), r.height());
+}
+
+std::unique_ptr<RandomSource> makeRandom() {
+    if (services().makeRandom)
+        return services().makeRandom();
+    return std::make_unique<ClockRandomSource>();
+}
+
+QString learnerNameFromMenu() {
+    Screen* menu = ScreenRegistry::find(ScreenId::Menu);
+    const auto* box = menu ? menu->findChild<QLineEdit*>(QStringLiteral("txtname")) : nullptr;
+    return box ? box->text() : QString();
+}
+
+} // namespace
+
+QuizScreen::QuizScreen(const QuizVariant& variant)
+    : Screen(variant.screen)
+    , variant_(variant) {
+    setObjectName(QString::fromLatin1(variant.screenName));
+    setWindowTitle(QString::fromUtf8(variant.title));
+    setWindowIcon(windowIcon());
+    if (variant.window == WindowKind::FixedCentred) {
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
+        setClientSizeTwips(variant.clientWidth, variant.clientHeight, true);
+    } else {
+        setWindowFlags(Qt::Window);
+        setClientSizeTwips(variant.clientWidth, variant.clientHeight, false);
+    }
+    setWindowBackground(this, variant.background);
+
+    lblTitel = new Label(this, QStringLiteral("lblTitel"), QString::fromUtf8(variant.title),
+                         twipsRect(1920, 240, 3375, 495));
+    lblTitel->setFont(windowsFont(QStringLiteral("Verdana"), 18, true));
+    lblTitel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    questionBox = makeTextBox(this, QString::fromLatin1(variant.questionBox), twips(variant.questionRect));
+    questionBox->setReadOnly(true);
+    questionBox->setAccessibleName(QStringLiteral("Frage"));
+
+    for (int i = 0; i < 2; ++i) {
+        cmdantwort[i] =
+            makeButton(this, QStringLiteral("cmdantwort(%1)").arg(i), QString(),
+                       i == 0 ? twipsRect(960, 2520, 2055, 495) : twipsRect(4080, 2520, 2055, 495));
+        cmdantwort[i]->setAccessibleName(i == 0 ? QStringLiteral("Antwort links")
+                                                : QStringLiteral("Antwort rechts"));
+        if (variant.answerButtonColor)
+            setButtonColor(cmdantwort[i], *variant.answerButtonColor);
+        connect(cmdantwort[i], &QPushButton::clicked, this,
+                [this, i] { onAnswerClicked(static_cast<std::int16_t>(i)); });
+    }
+    cmdback = makeButton(this, QStringLiteral("cmdback"), QStringLiteral("zurück zum Menu"),
+                         twipsRect(2520, 3720, 2055, 255));
+    if (variant.backButtonColor)
+        setButtonColor(cmdback, *variant.backButtonColor);
+    connect(cmdback, &QPushButton::clicked, this, &QuizScreen::onBackClicked);
+
+    if (variant.hasPictures)
+        Picture1 = new PictureBox(this, QStringLiteral("Picture1"), twipsRect(6960, 240, 2895, 3495),
+                                  systemColor(SystemColor::InfoBackground));
+
+    auto* log = new Label(this, QStringLiteral("lblauswertung"), QString(), twips(variant.logRect));
+    log->setWordWrap(true);
+    log->hide();
+    lblauswertung = log;
+
+    // Tab order as laid out; the first control takes the focus when the screen opens.
+    QWidget* previous = nullptr;
+    for (int i = 0; i < variant.tabCount; ++i) {
+        QWidget* w = nullptr;
+        switch (variant.tabOrder[i]) {
+        case Focusable::Back:
+            w = cmdback;
+            break;
+        case Focusable::Question:
+            w = questionBox;
+            break;
+        case Focusable::Answer0:
+            w = cmdantwort[0];
+            break;
+        case Focusable::Answer1:
+            w = cmdantwort[1];
+            break;
+        case Focusable::Picture:
+            w = Picture1;
+            break;
+        }
+        if (!w)
+            continue;
+        w->setFocusPolicy(w == Picture1 ? Qt::TabFocus : Qt::StrongFocus);
+        if (previous)
+            setTabOrder(previous, w);
+        else
+            w->setFocus();
+        previous = w;
+    }
+
+    QuizControls controls;
+    controls.window = this;
+    controls.answers[0] = cmdantwort[0];
+    controls.answers[1] = cmdantwort[1];
+    controls.back = cmdback;
+    controls.log = lblauswertung;
+    controls.picture = Picture1;
+    controls.cursor = &cursor_;
+    round_ = std::make_unique<QuizRound>(variant, controls, makeRandom());
+}
+
+QuizScreen::~QuizScreen() = default;
+
+void QuizScreen::load() {
+    const QString name = learnerNameFromMenu();
+    round_->setProgramFolder(services().programFolder);
+    try {
+        cursor_.setMoveHandler([this] { round_->OnRecordMoved(); });
+        cursor_.bind(QStringLiteral("Frage"), questionBox);
+        const store::ResolvedDatabase db = store::resolveQuestionDatabase(services().workingFolder);
+        cursor_.open(db.path, store::OpenMode::ReadOnly, variant_.table);
+    } catch (const store::StoreError& e) {
+        if (!cursor_.isOpen() || cursor_.recordCount() > 0)
+            throw LoadError(e.message());
+        // An empty table: the spelling screen copes (placeholder); the others refuse to open.
+    }
+    if (!variant_.hasPictures && cursor_.recordCount() == 0)
+        throw LoadError(QStringLiteral("In der Tabelle „%1“ stehen noch keine Fragen.")
+                            .arg(store::tableName(variant_.table)));
+    round_->OnLoad(name, services().programFolder);
+}
+
+void QuizScreen::showEvent(QShowEvent* event) {
+    Screen::showEvent(event);
+    if (variant_.window == WindowKind::FixedCentred && !centred_) {
+        centred_ = true;
+        if (QScreen* s = screen())
+            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+template <typename F> void QuizScreen::guarded(F&& step) {
+    try {
+        step();
+    } catch (const store::StoreError& e) {
+        messageBoxes().show(this, e.message());
+    } catch (const std::exception&) {
+        messageBoxes().show(this, QStringLiteral("Es ist ein unerwarteter Fehler aufgetreten."));
+    }
+}
+
+void QuizScreen::onAnswerClicked(std::int16_t index) {
+    guarded([&] { round_->OnAnswer(index); });
+}
+
+void QuizScreen::onBackClicked() {
+    guarded([&] { round_->OnBack(); });
+}
+
+} // namespace wortava::quiz

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/Screens.h"
+#include "platform/SystemColors.h"
+#include "store/Questions.h"
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+namespace wortava::quiz {
+
+enum class Placement { LowDrawWrongLeft, LowDrawCorrectLeft };
+enum class ClampTarget { LastRecord, FirstRecord };
+enum class ClampOrder { AfterLastFirst, BeforeFirstFirst };
+enum class WindowKind { FixedCentred, SizableDefault };
+enum class Focusable { Back, Question, Answer0, Answer1, Picture };
+
+// Everything that makes a quiz screen the spelling, grammar or tenses quiz.
+struct QuizVariant {
+    ScreenId screen;
+    const char* screenName;
+    const char* dataControl;
+    store::QuestionTable table;
+    const char* connectionString;
+    const char* loadStem;
+    const char* answerStem;
+    const char* replayStem;
+    Placement placement;
+    ClampTarget clampTarget;
+    ClampOrder clampOrder;
+    const char* questionBox;
+    bool hasPictures;
+    const char* resultsSuffix;
+    bool blankBeforeWrongNumber;
+
+    // Layout, in twips.
+    const char* title;
+    int clientWidth, clientHeight;
+    WindowKind window;
+    QColor background;
+    QRect questionRect;
+    QRect logRect;
+    std::optional<QColor> answerButtonColor;
+    std::optional<QColor> backButtonColor;
+    Focusable tabOrder[5];
+    int tabCount;
+};
+
+extern const QuizVariant kSpelling;
+extern const QuizVariant kGrammar;
+extern const QuizVariant kTenses;
+
+// True when the draw puts the wrong answer (column 2) on the left button. The tie r = 0.5 puts
+// the wrong answer left in both rules.
+bool wrongAnswerLeft(Placement placement, float r);
+
+} // namespace wortava::quiz
