@@ -1,0 +1,306 @@
+#include "editor/EditorScreen.h"
+
+#include "platform/Controls.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Twips.h"
+#include "store/StoreError.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace wortava {
+
+using store::QuestionTable;
+using store::RecordCursor;
+using store::StoreError;
+
+namespace {
+
+const QString kFailureCaption = QStringLiteral("Datenbank Editor");
+
+QRadioButton* makeOption(QWidget* parent, const QString& name, const QRect& geometry) {
+    auto* option = new QRadioButton(parent);
+    option->setObjectName(name);
+    option->setGeometry(geometry);
+    option->setFont(dialogFont());
+    return option;
+}
+
+// Keys that would change a box's text; navigation and copying stay allowed.
+bool editsText(const QKeyEvent* key) {
+    if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+        key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
+        return true;
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+        return true;
+    return !key->text().isEmpty() && key->text().at(0).isPrint();
+}
+
+} // namespace
+
+EditorScreen::EditorScreen()
+    : EditorScreen(store::resolveQuestionDatabase) {}
+
+EditorScreen::EditorScreen(DatabaseResolver resolver)
+    : Screen(ScreenId::Editor)
+    , resolver_(std::move(resolver)) {
+    setObjectName(QStringLiteral("frmEditor"));
+    setWindowTitle(QStringLiteral("Datenbank Editor"));
+    setWindowIcon(windowIcon());
+    setClientSizeTwips(10635, 8280, false);
+    buildLayout();
+
+    Adodc1.bind(QStringLiteral("Bild"), txtnummer);
+    Adodc1.bind(QStringLiteral("Frage"), txtfrage);
+    Adodc1.bind(QStringLiteral("falsche Antwort"), txtfalsch);
+    Adodc1.bind(QStringLiteral("richtige Antwort"), txtrichtig);
+    Adodc1.bind(QStringLiteral("Schwierigkeitsgrad"), txtschwierigkeit);
+    Adodc1.setMoveHandler([this] {
+        positionCorrection();
+        updateBoxState();
+    });
+
+    connect(cmdvor, &QPushButton::clicked, this, &EditorScreen::onForward);
+    connect(cmdzuruck, &QPushButton::clicked, this, &EditorScreen::onBackward);
+    connect(cmdneu, &QPushButton::clicked, this, &EditorScreen::onNew);
+    connect(cmdloeschen, &QPushButton::clicked, this, &EditorScreen::onDelete);
+    connect(cmdback, &QPushButton::clicked, this, &EditorScreen::onBackToMenu);
+    // clicked, not toggled: choosing the table already shown reloads it as well.
+    connect(optgramm, &QRadioButton::clicked, this,
+            [this] { onTableChosen(optgramm, QuestionTable::Grammatik); });
+    connect(optrecht, &QRadioButton::clicked, this,
+            [this] { onTableChosen(optrecht, QuestionTable::Rechtschreibung); });
+    connect(optzeiten, &QRadioButton::clicked, this,
+            [this] { onTableChosen(optzeiten, QuestionTable::Zeiten); });
+    updateBoxState();
+}
+
+EditorScreen::~EditorScreen() = default;
+
+void EditorScreen::buildLayout() {
+    lbltitel = new Label(this, QStringLiteral("lbltitel"), QStringLiteral("Datenbankeditor"),
+                         twipsRect(1920, 360, 5535, 855));
+    lbltitel->setFont(windowsFont(QStringLiteral("Verdana"), 26.25, true));
+    lbltitel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblindex = new Label(this, QStringLiteral("lblindex"), QStringLiteral("Bildname"),
+                         twipsRect(840, 2280, 735, 255));
+    Label1 =
+        new Label(this, QStringLiteral("Label1"), QStringLiteral("Frage"), twipsRect(1680, 2280, 2295, 255));
+    Label2 = new Label(this, QStringLiteral("Label2"), QStringLiteral("Falsche Antwort"),
+                       twipsRect(4200, 2280, 1575, 255));
+    Label3 = new Label(this, QStringLiteral("Label3"), QStringLiteral("Richtige Antwort"),
+                       twipsRect(5880, 2280, 1455, 255));
+    Label4 = new Label(this, QStringLiteral("Label4"), QStringLiteral("Schwierigkeitsgrad"),
+                       twipsRect(7440, 2280, 1455, 255));
+    txtnummer = makeTextBox(this, QStringLiteral("txtnummer"), twipsRect(840, 2640, 735, 285));
+    txtfrage = makeTextBox(this, QStringLiteral("txtfrage"), twipsRect(1680, 2640, 2415, 285));
+    txtfalsch = makeTextBox(this, QStringLiteral("txtfalsch"), twipsRect(4200, 2640, 1575, 285));
+    txtrichtig = makeTextBox(this, QStringLiteral("txtrichtig"), twipsRect(5880, 2640, 1575, 285));
+    txtschwierigkeit =
+        makeTextBox(this, QStringLiteral("txtschwierigkeit"), twipsRect(7560, 2640, 1215, 285));
+    cmdneu = makeButton(this, QStringLiteral("cmdneu"), QStringLiteral("Neuer Datensatz"),
+                        twipsRect(2160, 3480, 1815, 375));
+    cmdloeschen = makeButton(this, QStringLiteral("cmdloeschen"), QStringLiteral("Datensatz löschen"),
+                             twipsRect(4320, 3480, 1815, 375));
+    cmdzuruck = makeButton(this, QStringLiteral("cmdzuruck"), QStringLiteral("<<zurück"),
+                           twipsRect(2160, 3960, 1815, 375));
+    cmdvor = makeButton(this, QStringLiteral("cmdvor"), QStringLiteral("vorwärts>>"),
+                        twipsRect(4320, 3960, 1815, 375));
+    optgramm = makeOption(this, QStringLiteral("optgramm"), twipsRect(6360, 3480, 255, 255));
+    lblgrammatik = new Label(this, QStringLiteral("lblgrammatik"), QStringLiteral("Grammatiktabelle"),
+                             twipsRect(6720, 3480, 1815, 255));
+    optrecht = makeOption(this, QStringLiteral("optrecht"), twipsRect(6360, 3960, 255, 255));
+    lblrecht = new Label(this, QStringLiteral("lblrecht"), QStringLiteral("Rechtschreibungstabelle"),
+                         twipsRect(6720, 3960, 1815, 255));
+    optzeiten = makeOption(this, QStringLiteral("optzeiten"), twipsRect(6360, 4440, 255, 255));
+    Label5 =
+        new Label(this, QStringLiteral("Label5"), QStringLiteral("Zeiten"), twipsRect(6720, 4440, 1815, 255));
+    cmdback = makeButton(this, QStringLiteral("cmdback"), QStringLiteral("zurück zum Menu"),
+                         twipsRect(5880, 5760, 2055, 255));
+
+    // An exclusive group may start with none checked; only the user's first click checks one.
+    tables_ = new QButtonGroup(this);
+    tables_->setExclusive(true);
+    for (QRadioButton* option : {optgramm, optrecht, optzeiten})
+        tables_->addButton(option);
+
+    for (QLineEdit* box : {txtnummer, txtfrage, txtfalsch, txtrichtig, txtschwierigkeit})
+        box->installEventFilter(this);
+
+    // cmdback is created last, so it leads the chain and holds the focus at opening.
+    QWidget* const order[] = {cmdback,  txtfalsch,   txtrichtig, txtschwierigkeit, cmdneu,
+                              txtfrage, cmdloeschen, cmdzuruck,  cmdvor,           optgramm,
+                              optrecht, txtnummer,   optzeiten};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    cmdback->setFocus();
+}
+
+void EditorScreen::load() {
+    try {
+        const store::ResolvedDatabase db = resolver_(services().workingFolder);
+        writable_ = db.writable;
+        readOnlyReason_ = db.readOnlyReason.isEmpty()
+                              ? QStringLiteral("Die Fragendatenbank ist schreibgeschützt.")
+                              : db.readOnlyReason;
+        Adodc1.open(db.path, writable_ ? store::OpenMode::ReadWrite : store::OpenMode::ReadOnly,
+                    QuestionTable::Grammatik);
+    } catch (const StoreError& e) {
+        throw LoadError(e.message());
+    }
+    updateBoxState();
+}
+
+void EditorScreen::positionCorrection() {
+    // An empty table has no record to go to; the cursor then stays on none.
+    if (Adodc1.recordCount() == 0)
+        return;
+    if (Adodc1.absolutePosition() == RecordCursor::kAfterLast)
+        Adodc1.setAbsolutePosition(Adodc1.recordCount());
+    if (Adodc1.absolutePosition() == RecordCursor::kBeforeFirst)
+        Adodc1.setAbsolutePosition(Adodc1.recordCount());
+}
+
+void EditorScreen::updateBoxState() {
+    // Without a record there is nothing a typed text could be written to.
+    const bool readOnly = !Adodc1.hasCurrent() || !writable_;
+    for (QLineEdit* box : {txtnummer, txtfrage, txtfalsch, txtrichtig, txtschwierigkeit})
+        box->setReadOnly(readOnly);
+}
+
+QString EditorScreen::failureText(const StoreError& error) const {
+    if (!writable_)
+        return readOnlyReason_ + QStringLiteral("\nÄnderungen können nicht gespeichert werden.");
+    return error.message();
+}
+
+void EditorScreen::tellStoreFailed(const StoreError& error) {
+    QString text = failureText(error);
+    if (Adodc1.isOpen() && Adodc1.hasPendingChanges())
+        text += QStringLiteral("\n\nIhre Eingabe steht weiterhin in den Feldern.");
+    messageBoxes().show(this, text, kFailureCaption, MessageButtons::Ok);
+}
+
+void EditorScreen::restoreOption(QRadioButton* previous) {
+    if (previous) {
+        previous->setChecked(true);
+        return;
+    }
+    // An exclusive group refuses to uncheck its last checked button.
+    tables_->setExclusive(false);
+    for (QAbstractButton* option : tables_->buttons())
+        option->setChecked(false);
+    tables_->setExclusive(true);
+}
+
+void EditorScreen::onTableChosen(QRadioButton* option, QuestionTable table) {
+    // Stored before the switch, so that it goes to the table it was typed in.
+    try {
+        Adodc1.commitPending();
+    } catch (const StoreError& e) {
+        restoreOption(shownOption_);
+        tellStoreFailed(e);
+        return;
+    }
+    shownOption_ = option;
+    Adodc1.setRecordSource(table);
+    try {
+        Adodc1.refresh();
+    } catch (const StoreError& e) {
+        updateBoxState();
+        tellStoreFailed(e);
+    }
+}
+
+void EditorScreen::onForward() {
+    if (Adodc1.recordCount() == 0)
+        return;
+    try {
+        Adodc1.moveNext();
+    } catch (const StoreError& e) {
+        updateBoxState();
+        tellStoreFailed(e);
+    }
+}
+
+void EditorScreen::onBackward() {
+    if (Adodc1.recordCount() == 0)
+        return;
+    try {
+        Adodc1.movePrevious();
+    } catch (const StoreError& e) {
+        updateBoxState();
+        tellStoreFailed(e);
+    }
+}
+
+void EditorScreen::onNew() {
+    try {
+        Adodc1.addNew();
+        positionCorrection();
+    } catch (const StoreError& e) {
+        updateBoxState();
+        tellStoreFailed(e);
+    }
+}
+
+void EditorScreen::onDelete() {
+    if (!Adodc1.hasCurrent())
+        return;
+    if (messageBoxes().show(this, QStringLiteral("Wollen Sie den Datensatz wirklich löschen?"),
+                            QStringLiteral("Löschen?"), MessageButtons::OkCancel) != MessageAnswer::Ok)
+        return;
+    try {
+        Adodc1.deleteCurrent();
+        Adodc1.moveLast();
+    } catch (const StoreError& e) {
+        updateBoxState();
+        tellStoreFailed(e);
+    }
+}
+
+void EditorScreen::onBackToMenu() {
+    try {
+        Adodc1.commitPending();
+    } catch (const StoreError& e) {
+        tellStoreFailed(e);
+        return;
+    }
+    screenSwitch(this, ScreenId::Menu);
+}
+
+void EditorScreen::closeEvent(QCloseEvent* event) {
+    if (Adodc1.isOpen()) {
+        try {
+            Adodc1.commitPending();
+        } catch (const StoreError& e) {
+            // Closing ends the program: the teacher decides whether the typed text may go.
+            const QString text =
+                failureText(e) + QStringLiteral("\n\nSoll der Editor trotzdem geschlossen werden? "
+                                                "Ihre Eingabe geht dann verloren.");
+            if (messageBoxes().show(this, text, kFailureCaption, MessageButtons::OkCancel) !=
+                MessageAnswer::Ok) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    Screen::closeEvent(event);
+}
+
+bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
+    // A read-only database: say why at the first attempt to type, instead of ignoring the keys.
+    if (!writable_ && Adodc1.hasCurrent() && event->type() == QEvent::KeyPress &&
+        editsText(static_cast<QKeyEvent*>(event))) {
+        messageBoxes().show(this, failureText(StoreError(QString())), kFailureCaption, MessageButtons::Ok);
+        return true;
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+} // namespace wortava

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/Screens.h"
+#include "store/QuestionDatabase.h"
+#include "store/RecordCursor.h"
+
+#include <functional>
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace wortava {
+
+class Label;
+
+namespace store {
+class StoreError;
+}
+
+// frmEditor: pages through one question table and edits it in place through five bound boxes.
+class EditorScreen : public Screen {
+    Q_OBJECT
+public:
+    using DatabaseResolver = std::function<store::ResolvedDatabase(const QString& workingFolder)>;
+
+    EditorScreen();
+    // Tests pass their own resolver to open a database read-only.
+    explicit EditorScreen(DatabaseResolver resolver);
+    ~EditorScreen() override;
+
+    void load() override;
+
+    Label* lbltitel;
+    Label* lblindex;
+    Label* Label1;
+    Label* Label2;
+    Label* Label3;
+    Label* Label4;
+    QLineEdit* txtnummer;
+    QLineEdit* txtfrage;
+    QLineEdit* txtfalsch;
+    QLineEdit* txtrichtig;
+    QLineEdit* txtschwierigkeit;
+    QPushButton* cmdneu;
+    QPushButton* cmdloeschen;
+    QPushButton* cmdzuruck;
+    QPushButton* cmdvor;
+    QRadioButton* optgramm;
+    Label* lblgrammatik;
+    QRadioButton* optrecht;
+    Label* lblrecht;
+    QRadioButton* optzeiten;
+    Label* Label5;
+    // Never shown: the cursor stands where the designer placed its data control.
+    store::RecordCursor Adodc1;
+    QPushButton* cmdback;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void onTableChosen(QRadioButton* option, store::QuestionTable table);
+    void onForward();
+    void onBackward();
+    void onNew();
+    void onDelete();
+    void onBackToMenu();
+    void positionCorrection();
+    void updateBoxState();
+    void tellStoreFailed(const store::StoreError& error);
+    QString failureText(const store::StoreError& error) const;
+    void restoreOption(QRadioButton* previous);
+
+    DatabaseResolver resolver_;
+    QButtonGroup* tables_ = nullptr;
+    QRadioButton* shownOption_ = nullptr; // none at opening, although "grammatik" is shown
+    bool writable_ = true;
+    QString readOnlyReason_;
+};
+
+} // namespace wortava
