@@ -1,0 +1,442 @@
+#include "platform/Controls.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/SystemColors.h"
+#include "platform/Twips.h"
+#include "shell/MenuScreen.h"
+#include "shell/access/AccessSettings.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace wortava;
+using State = MenuScreen::AccessState;
+
+namespace {
+
+// Stands in for a quiz screen or the editor: reads the pupil's name in its load step, as the
+// quiz screens do.
+class DummyTarget : public Screen {
+public:
+    explicit DummyTarget(ScreenId id)
+        : Screen(id) {}
+    void load() override {
+        Screen* menu = ScreenRegistry::find(ScreenId::Menu);
+        auto* box = menu ? menu->findChild<QLineEdit*>(QStringLiteral("txtname")) : nullptr;
+        loadedName = box ? box->text() : QStringLiteral("<no menu>");
+        loadedFor = screenId();
+        ++loads;
+    }
+    static inline QString loadedName;
+    static inline ScreenId loadedFor = ScreenId::Start;
+    static inline int loads = 0;
+};
+
+void flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void closeAll() {
+    for (ScreenId id :
+         {ScreenId::Menu, ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten, ScreenId::Editor})
+        if (Screen* s = ScreenRegistry::find(id))
+            s->close();
+    flushDeletes();
+}
+
+// Types like a user: each character a key press, "\b" a backspace.
+void type(QWidget* box, const QString& keys) {
+    for (QChar c : keys) {
+        if (c == QLatin1Char('\b'))
+            QTest::keyClick(box, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(box, QString(c));
+    }
+}
+
+class MenuTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // One hash for the whole suite: each costs about as much as a keystroke check.
+        access = std::make_shared<const AccessSettings>(
+            AccessSettings::create(QStringLiteral("Schulleiterin"), QByteArrayView("Tafelbuk")));
+        ASSERT_TRUE(access->isUnlockable());
+    }
+    static void TearDownTestSuite() { access.reset(); }
+
+    void SetUp() override {
+        services().messageBoxes = &boxes;
+        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new MenuScreen(access); });
+        for (ScreenId id : {ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten, ScreenId::Editor})
+            ScreenRegistry::setFactory(id, [id] { return new DummyTarget(id); });
+        DummyTarget::loadedName.clear();
+        DummyTarget::loads = 0;
+        menu = static_cast<MenuScreen*>(ScreenRegistry::openFirst(ScreenId::Menu));
+        ASSERT_NE(menu, nullptr);
+    }
+    void TearDown() override {
+        closeAll();
+        services().messageBoxes = nullptr;
+    }
+
+    static inline std::shared_ptr<const AccessSettings> access;
+    ScriptedMessageBoxes boxes;
+    MenuScreen* menu = nullptr;
+};
+
+TEST_F(MenuTest, WindowAsLaidOut) {
+    EXPECT_EQ(menu->objectName(), "frmMenu");
+    EXPECT_EQ(menu->windowTitle(), "Menuauswahl");
+    EXPECT_EQ(menu->size(), twipsSize(10035, 8025));
+    // Sizable with both boxes, not a fixed dialog.
+    EXPECT_NE(menu->minimumSize(), menu->maximumSize());
+    EXPECT_TRUE(menu->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(menu->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(menu->autoFillBackground());
+    EXPECT_EQ(menu->palette().color(QPalette::Window), systemColor(SystemColor::ButtonFace));
+}
+
+TEST_F(MenuTest, ControlsAsLaidOut) {
+    struct Row {
+        const char* name;
+        QRect twips;
+        QString text;
+        QFont font;
+        bool shown;
+    };
+    const QFont verdana825 = windowsFont("Verdana", 8.25, false);
+    const QFont verdana825b = windowsFont("Verdana", 8.25, true);
+    const QFont verdana1125b = windowsFont("Verdana", 11.25, true);
+    const std::vector<Row> rows = {
+        {"lbltitel", {1440, 240, 7455, 975}, "Wortava", windowsFont("Verdana", 36, true), true},
+        {"lblbeschr2", {2880, 1560, 4935, 345}, "Bitte gib zuerst deinen Namen ein.", verdana1125b, true},
+        {"lblbeschr",
+         {2160, 2040, 6495, 255},
+         "Hier kannst du auswählen, was du lernen möchtest.",
+         verdana1125b,
+         true},
+        {"Label1", {3000, 2760, 615, 255}, "Name:", verdana825, true},
+        {"txtname", {3720, 2760, 2415, 285}, "", dialogFont(), true},
+        {"Label2", {2760, 3240, 855, 255}, "Kennwort:", verdana825, false},
+        {"txtkennwort", {3720, 3240, 2415, 285}, "", dialogFont(), false},
+        {"cmdrechtschr", {3960, 4320, 1935, 495}, "Rechtschreibung", verdana825b, true},
+        {"cmdgramm", {3960, 5280, 1935, 495}, "Grammatik", verdana825b, true},
+        {"cmdzeiten", {3960, 6240, 1935, 495}, "Zeitformen", verdana825b, true},
+        {"cmddb", {3960, 7200, 1935, 495}, "Datenbankeditor", dialogFont(true), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* w = menu->findChild<QWidget*>(QString::fromLatin1(row.name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(),
+                  twipsRect(row.twips.x(), row.twips.y(), row.twips.width(), row.twips.height()));
+        EXPECT_EQ(w->font(), row.font);
+        EXPECT_EQ(w->isVisible(), row.shown);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            EXPECT_EQ(label->text(), row.text);
+        else if (auto* button = qobject_cast<QPushButton*>(w))
+            EXPECT_EQ(button->text(), row.text);
+        else
+            EXPECT_EQ(qobject_cast<QLineEdit*>(w)->text(), row.text);
+    }
+    EXPECT_EQ(menu->lbltitel->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    // The members are the named controls.
+    EXPECT_EQ(menu->txtname, menu->findChild<QLineEdit*>("txtname"));
+    EXPECT_EQ(menu->cmddb, menu->findChild<QPushButton*>("cmddb"));
+}
+
+TEST_F(MenuTest, FocusStartsInNameBoxAndTabSkipsLabelsAndHiddenControls) {
+    menu->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(menu));
+    EXPECT_EQ(QApplication::focusWidget(), menu->txtname);
+
+    auto tabWalk = [this](int steps) {
+        QStringList seen;
+        menu->txtname->setFocus();
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        return seen;
+    };
+    EXPECT_EQ(tabWalk(4), QStringList({"cmdrechtschr", "cmdgramm", "cmdzeiten", "txtname"}));
+
+    menu->txtname->setText("Schulleiterin");
+    EXPECT_EQ(tabWalk(6), QStringList({"txtkennwort", "cmdrechtschr", "cmdgramm", "cmdzeiten", "txtname",
+                                       "txtkennwort"}));
+    // The disabled editor button takes no focus; enabled, it sits between Grammatik and Zeitformen.
+    menu->txtkennwort->setText("Tafelbuk");
+    EXPECT_EQ(tabWalk(6),
+              QStringList({"txtkennwort", "cmdrechtschr", "cmdgramm", "cmddb", "cmdzeiten", "txtname"}));
+}
+
+// One step typed into a box, and what the access controls show afterwards.
+struct Step {
+    enum Box { Name, Password } box;
+    QString keys;
+    State state;
+    bool editorEnabled; // kept while hidden
+};
+
+struct TransitionCase {
+    const char* title;
+    std::vector<Step> steps;
+    QString passwordText;
+};
+
+void PrintTo(const TransitionCase& c, std::ostream* os) {
+    *os << c.title;
+}
+
+class AccessTransitions : public MenuTest, public ::testing::WithParamInterface<TransitionCase> {};
+
+TEST_P(AccessTransitions, FollowTheStateTable) {
+    EXPECT_EQ(menu->accessState(), State::Hidden);
+    int n = 0;
+    for (const Step& step : GetParam().steps) {
+        SCOPED_TRACE(testing::Message() << "step " << n++ << ": " << step.keys.toStdString());
+        type(step.box == Step::Name ? menu->txtname : static_cast<QWidget*>(menu->txtkennwort), step.keys);
+        EXPECT_EQ(menu->accessState(), step.state);
+        EXPECT_EQ(menu->cmddb->isEnabled(), step.editorEnabled);
+        EXPECT_EQ(menu->Label2->isHidden(), step.state == State::Hidden);
+        EXPECT_EQ(menu->txtkennwort->isHidden(), step.state == State::Hidden);
+    }
+    EXPECT_EQ(menu->txtkennwort->text(), GetParam().passwordText);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(DummyTarget::loads, 0);
+}
+
+const Step::Box N = Step::Name;
+const Step::Box P = Step::Password;
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, AccessTransitions,
+    ::testing::Values(
+        TransitionCase{"AccessNameShowsLocked",
+                       {{N, "Schulleiteri", State::Hidden, true}, {N, "n", State::Locked, false}},
+                       ""},
+        TransitionCase{"OneMoreCharacterHides",
+                       {{N, "Schulleiterin", State::Locked, false},
+                        {N, "x", State::Hidden, false},
+                        {N, "\b", State::Locked, false}},
+                       ""},
+        TransitionCase{"OtherLetterCase", {{N, "schulleiterin", State::Hidden, true}}, ""},
+        TransitionCase{"AllCapitals", {{N, "SCHULLEITERIN", State::Hidden, true}}, ""},
+        TransitionCase{"LeadingBlank", {{N, " Schulleiterin", State::Hidden, true}}, ""},
+        // Typed key by key, the name passes through the access name, which disables the button.
+        TransitionCase{"TrailingBlank", {{N, "Schulleiterin ", State::Hidden, false}}, ""},
+        TransitionCase{"CorrectPasswordUnlocksAtOnce",
+                       {{N, "Schulleiterin", State::Locked, false},
+                        {P, "Tafelbu", State::Locked, false},
+                        {P, "k", State::Unlocked, true}},
+                       "Tafelbuk"},
+        TransitionCase{"OneMoreCharacterLocksAgain",
+                       {{N, "Schulleiterin", State::Locked, false},
+                        {P, "Tafelbuk", State::Unlocked, true},
+                        {P, "x", State::Locked, false},
+                        {P, "\b", State::Unlocked, true}},
+                       "Tafelbuk"},
+        TransitionCase{"PasswordInOtherCase",
+                       {{N, "Schulleiterin", State::Locked, false}, {P, "tafelbuk", State::Locked, false}},
+                       "tafelbuk"},
+        TransitionCase{"PasswordWithBlank",
+                       {{N, "Schulleiterin", State::Locked, false}, {P, "Tafelbuk ", State::Locked, false}},
+                       "Tafelbuk "},
+        TransitionCase{"LeavingTheNameHidesAndKeepsEnabledState",
+                       {{N, "Schulleiterin", State::Locked, false},
+                        {P, "Tafelbuk", State::Unlocked, true},
+                        {N, "\b", State::Hidden, true}},
+                       "Tafelbuk"},
+        TransitionCase{"RetypedNameIsLockedOverTheRightPassword",
+                       {{N, "Schulleiterin", State::Locked, false},
+                        {P, "Tafelbuk", State::Unlocked, true},
+                        {N, "\b", State::Hidden, true},
+                        {N, "n", State::Locked, false},
+                        {P, "\b", State::Locked, false},
+                        {P, "k", State::Unlocked, true}},
+                       "Tafelbuk"},
+        TransitionCase{"WrongPasswordKeptWhileHidden",
+                       {{N, "Schulleiterin", State::Locked, false},
+                        {P, "abc", State::Locked, false},
+                        {N, "e", State::Hidden, false},
+                        {N, "\b", State::Locked, false}},
+                       "abc"},
+        TransitionCase{"EmptyingThePasswordLocks",
+                       {{N, "Schulleiterin", State::Locked, false},
+                        {P, "T", State::Locked, false},
+                        {P, "\b", State::Locked, false}},
+                       ""}),
+    [](const testing::TestParamInfo<TransitionCase>& info) { return std::string(info.param.title); });
+
+TEST_F(MenuTest, RetypedNameShowsOldPasswordMasked) {
+    type(menu->txtname, "Schulleiterin");
+    type(menu->txtkennwort, "Tafelbuk");
+    type(menu->txtname, "\b");
+    type(menu->txtname, "n");
+    EXPECT_TRUE(menu->txtkennwort->isVisible());
+    EXPECT_EQ(menu->txtkennwort->displayText(), "********");
+    EXPECT_FALSE(menu->cmddb->isEnabled());
+    // Setting the same text again is no change and unlocks nothing.
+    menu->txtkennwort->setText("Tafelbuk");
+    EXPECT_FALSE(menu->cmddb->isEnabled());
+}
+
+TEST_F(MenuTest, PasswordBoxMasksEveryCharacterWithAsterisk) {
+    type(menu->txtname, "Schulleiterin");
+    EXPECT_EQ(menu->txtkennwort->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(menu->txtkennwort->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                    menu->txtkennwort),
+              '*');
+    EXPECT_EQ(menu->txtkennwort->style()->styleHint(QStyle::SH_LineEdit_PasswordMaskDelay, nullptr,
+                                                    menu->txtkennwort),
+              0);
+    type(menu->txtkennwort, "Ta fe");
+    EXPECT_EQ(menu->txtkennwort->displayText(), "*****");
+    EXPECT_EQ(menu->txtkennwort->text(), "Ta fe");
+    // The name box is not masked.
+    EXPECT_EQ(menu->txtname->echoMode(), QLineEdit::Normal);
+}
+
+TEST_F(MenuTest, BrokenOrMissingSettingsNeverShowTheAccess) {
+    closeAll();
+    for (auto settings : {std::shared_ptr<const AccessSettings>(),
+                          std::make_shared<const AccessSettings>(AccessSettings())}) {
+        ScreenRegistry::setFactory(ScreenId::Menu, [settings] { return new MenuScreen(settings); });
+        auto* m = static_cast<MenuScreen*>(ScreenRegistry::openFirst(ScreenId::Menu));
+        ASSERT_NE(m, nullptr);
+        for (const char* name : {"Schulleiterin", ""}) {
+            m->txtname->setText(name);
+            EXPECT_EQ(m->accessState(), State::Hidden);
+        }
+        m->txtkennwort->setText("Tafelbuk");
+        EXPECT_FALSE(m->cmddb->isEnabled());
+        closeAll();
+    }
+}
+
+TEST_F(MenuTest, EmptyNameIsRefusedByEveryQuizButton) {
+    type(menu->txtname, "A\b"); // typed and deleted again: empty
+    for (QPushButton* button : {menu->cmdrechtschr, menu->cmdgramm, menu->cmdzeiten}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        boxes.clear();
+        EXPECT_TRUE(button->isEnabled());
+        button->click();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, "Bitte gib deinen Namen an.");
+        EXPECT_EQ(boxes.shown()[0].caption, "Eingabe fehlt.");
+        EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::Ok);
+        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+        EXPECT_EQ(menu->txtname->text(), "");
+        EXPECT_EQ(menu->accessState(), State::Hidden);
+    }
+    EXPECT_EQ(DummyTarget::loads, 0);
+    EXPECT_EQ(ScreenRegistry::openCount(), 1);
+}
+
+struct NameCase {
+    const char* title;
+    QString name;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.title;
+}
+
+class LearnerNames : public MenuTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(LearnerNames, ReachTheQuizExactlyAsTyped) {
+    const struct {
+        const char* button;
+        ScreenId target;
+    } buttons[] = {{"cmdrechtschr", ScreenId::Rechtschr},
+                   {"cmdgramm", ScreenId::Gramm},
+                   {"cmdzeiten", ScreenId::Zeiten}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.button);
+        if (!ScreenRegistry::find(ScreenId::Menu))
+            menu = static_cast<MenuScreen*>(ScreenRegistry::openFirst(ScreenId::Menu));
+        QPointer<MenuScreen> open = menu;
+        menu->txtname->setText(GetParam().name);
+        menu->findChild<QPushButton*>(b.button)->click();
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(DummyTarget::loadedFor, b.target);
+        EXPECT_EQ(DummyTarget::loadedName, GetParam().name);
+        // The menu is closed and gone; only the quiz is open.
+        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr);
+        flushDeletes();
+        EXPECT_TRUE(open.isNull());
+        EXPECT_NE(ScreenRegistry::find(b.target), nullptr);
+        closeAll();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, LearnerNames,
+                         ::testing::Values(NameCase{"OneBlank", " "}, NameCase{"BlanksAround", "  Anna  "},
+                                           NameCase{"AccessName", "Schulleiterin"},
+                                           NameCase{"FileNameCharacters", "a/b\\c:*?\"<>|"},
+                                           NameCase{"Umlauts", "Jörg Müßig"}, NameCase{"Emoji", "Lea 😀"},
+                                           NameCase{"Tab", "Ben\tSchmidt"},
+                                           NameCase{"Long", QString(40000, QLatin1Char('x'))}),
+                         [](const testing::TestParamInfo<NameCase>& info) {
+                             return std::string(info.param.title);
+                         });
+
+TEST_F(MenuTest, AccessNameWithAccessControlsShownOpensTheQuiz) {
+    type(menu->txtname, "Schulleiterin");
+    type(menu->txtkennwort, "Tafelbuk");
+    ASSERT_EQ(menu->accessState(), State::Unlocked);
+    menu->cmdgramm->click();
+    EXPECT_EQ(DummyTarget::loadedFor, ScreenId::Gramm);
+    EXPECT_EQ(DummyTarget::loadedName, "Schulleiterin");
+}
+
+TEST_F(MenuTest, EnterAndEscapePressNothing) {
+    for (QPushButton* b : menu->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+    }
+    menu->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(menu));
+    type(menu->txtname, "Schulleiterin");
+    type(menu->txtkennwort, "Tafelbuk");
+    ASSERT_EQ(menu->accessState(), State::Unlocked);
+    for (QLineEdit* box : {menu->txtname, menu->txtkennwort}) {
+        box->setFocus();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(box, key);
+    }
+    EXPECT_EQ(DummyTarget::loads, 0);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+    EXPECT_EQ(menu->accessState(), State::Unlocked);
+}
+
+TEST_F(MenuTest, EditorButtonOpensTheEditor) {
+    type(menu->txtname, "Schulleiterin");
+    type(menu->txtkennwort, "Tafelbuk");
+    menu->cmddb->click();
+    EXPECT_EQ(DummyTarget::loadedFor, ScreenId::Editor);
+    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr);
+    EXPECT_NE(ScreenRegistry::find(ScreenId::Editor), nullptr);
+}
+
+TEST_F(MenuTest, ReopenedMenuStartsFromItsLayout) {
+    type(menu->txtname, "Schulleiterin");
+    type(menu->txtkennwort, "Tafelbuk");
+    menu->cmdzeiten->click();
+    flushDeletes();
+    auto* again =
+        static_cast<MenuScreen*>(screenSwitch(ScreenRegistry::find(ScreenId::Zeiten), ScreenId::Menu));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->txtname->text(), "");
+    EXPECT_EQ(again->txtkennwort->text(), "");
+    EXPECT_EQ(again->accessState(), State::Hidden);
+}
+
+} // namespace
