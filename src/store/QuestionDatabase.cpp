@@ -1,24 +1,263 @@
 #include "store/QuestionDatabase.h"
 
+#include "store/JetConversion.h"
+#include "store/JetFile.h"
 #include "store/Questions.h"
 #include "store/StoreError.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wortava::store {
 
-ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder) {
-    const QString path = QDir(workingFolder).absoluteFilePath(QLatin1String(kDatabaseFileName));
-    const QFileInfo info(path);
-    if (!info.isFile())
-        throw StoreError(QStringLiteral("Die Fragendatenbank „db1.mdb“ wurde im Arbeitsordner nicht gefunden."));
+namespace {
+
+constexpr const char* kWorkPrefix = ".db1-umwandlung-";
+
+ResolvedDatabase sqliteResult(const QString& path) {
     ResolvedDatabase result;
     result.path = path;
-    result.writable = info.isWritable();
+    result.writable = QFileInfo(path).isWritable();
     if (!result.writable)
         result.readOnlyReason = QStringLiteral("Die Datei „db1.mdb“ ist schreibgeschützt.");
     return result;
+}
+
+QString converterPath(const ResolveOptions& options) {
+    if (!options.converter.isEmpty())
+        return options.converter;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("wortava-import-mdb"));
+}
+
+// Two programs starting at once in one folder must not both convert: the folder is locked meanwhile.
+class FolderLock {
+public:
+    FolderLock(const QString& folder, int timeoutMs)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0)
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || clock.elapsed() > timeoutMs) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            QThread::msleep(50);
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Work folders left by a run that crashed; only called while the folder lock is held.
+void removeStaleWork(const QString& folder) {
+    QDir dir(folder);
+    const QStringList stale = dir.entryList({QLatin1String(kWorkPrefix) + QLatin1Char('*')},
+                                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : stale)
+        QDir(dir.filePath(name)).removeRecursively();
+}
+
+// Converted copies for folders that cannot be written, kept until the program ends.
+struct TemporaryStores {
+    std::mutex mutex;
+    std::unique_ptr<QTemporaryDir> dir;
+    struct Entry {
+        QString path;
+        qint64 size = 0;
+        qint64 mtime = 0;
+        quint64 inode = 0;
+    };
+    std::map<QString, Entry> byOriginal;
+    int next = 0;
+};
+
+TemporaryStores& temporaryStores() {
+    static TemporaryStores stores;
+    return stores;
+}
+
+TemporaryStores::Entry identity(const QString& path) {
+    TemporaryStores::Entry e;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        e.size = st.st_size;
+        e.mtime = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        e.inode = st.st_ino;
+    }
+    return e;
+}
+
+ResolvedDatabase convertToTemporary(const QString& path, const ResolveOptions& options,
+                                    const QString& reason) {
+    TemporaryStores& stores = temporaryStores();
+    const std::lock_guard guard(stores.mutex);
+    const QString key = QFileInfo(path).absoluteFilePath();
+    const TemporaryStores::Entry now = identity(path);
+    ResolvedDatabase result;
+    result.writable = false;
+    result.readOnlyReason = reason;
+    // Every screen resolves the database when it opens; the file is converted only once per run.
+    if (const auto it = stores.byOriginal.find(key); it != stores.byOriginal.end()) {
+        const TemporaryStores::Entry& was = it->second;
+        if (was.size == now.size && was.mtime == now.mtime && was.inode == now.inode &&
+            QFileInfo::exists(was.path)) {
+            result.path = was.path;
+            return result;
+        }
+    }
+    if (!stores.dir) {
+        stores.dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("wortava-XXXXXX")));
+        if (!stores.dir->isValid()) {
+            stores.dir.reset();
+            throw StoreError(QStringLiteral("Für die umgewandelte Fragendatenbank ist kein vorübergehender "
+                                            "Speicherplatz frei."));
+        }
+    }
+    const QString target = stores.dir->filePath(QStringLiteral("db1-%1.mdb").arg(++stores.next));
+    const ConverterRun run = runConverter(converterPath(options), path, target, options.timeoutMs);
+    if (!run.ok()) {
+        QFile::remove(target);
+        throw StoreError(converterFailureText(run, QFileInfo(path).fileName()));
+    }
+    TemporaryStores::Entry entry = now;
+    entry.path = target;
+    stores.byOriginal[key] = entry;
+    result.path = target;
+    return result;
+}
+
+// The old file stays under db1.mdb until the finished conversion is renamed over it, and its second
+// name is on disk before that: a crash at any point leaves either the original or the conversion.
+// Returns nothing when the folder cannot be written, so the caller converts into a temporary file.
+std::optional<ResolvedDatabase> convertInPlace(const QString& path, const QString& folder,
+                                               const ResolveOptions& options, QString& failure) {
+    const FolderLock lock(folder, options.timeoutMs + 10000);
+    if (!lock.held())
+        return std::nullopt;
+    // Another instance may have converted while this one waited for the lock.
+    const StoreSignature sig = sniffStoreFile(path);
+    if (sig.format == StoreFormat::SQLite)
+        return sqliteResult(path);
+    if (!isAccessFormat(sig.format))
+        throw StoreError(QStringLiteral("Die Datei „db1.mdb“ wurde während des Öffnens verändert."));
+    removeStaleWork(folder);
+    QTemporaryDir work(QDir(folder).filePath(QLatin1String(kWorkPrefix) + QStringLiteral("XXXXXX")));
+    if (!work.isValid())
+        return std::nullopt;
+    const QString converted = work.filePath(QStringLiteral("db1.mdb"));
+    const ConverterRun run = runConverter(converterPath(options), path, converted, options.timeoutMs);
+    if (!run.ok())
+        throw StoreError(converterFailureText(run, QStringLiteral("db1.mdb")));
+    // The new file gets the old one's permission bits: a file made read-only stays read-only.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        ::chmod(QFile::encodeName(converted).constData(), st.st_mode & 07777);
+    if (!syncFile(converted)) {
+        failure = QStringLiteral("die neue Datei ließ sich nicht sichern");
+        return std::nullopt;
+    }
+    if (options.onStep)
+        options.onStep(ConversionStep::Converted);
+
+    QString backup;
+    try {
+        backup = keepOriginal(path, work.path());
+    } catch (const StoreError& e) {
+        failure = e.message();
+        return std::nullopt;
+    }
+    if (!syncFolder(folder)) {
+        QFile::remove(backup);
+        failure = QStringLiteral("der Ordner ließ sich nicht sichern");
+        return std::nullopt;
+    }
+    if (options.onStep)
+        options.onStep(ConversionStep::OriginalKept);
+
+    if (::rename(QFile::encodeName(converted).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(backup); // db1.mdb is still the original
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    syncFolder(folder);
+    if (options.onStep)
+        options.onStep(ConversionStep::Replaced);
+    return sqliteResult(path);
+}
+
+} // namespace
+
+ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder) {
+    return resolveQuestionDatabase(workingFolder, ResolveOptions{});
+}
+
+ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder, const ResolveOptions& options) {
+    const QString folder = QDir(workingFolder).absolutePath();
+    const QString path = QDir(folder).absoluteFilePath(QLatin1String(kDatabaseFileName));
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw StoreError(
+            QStringLiteral("Die Fragendatenbank „db1.mdb“ wurde im Arbeitsordner nicht gefunden."));
+    const StoreSignature sig = sniffStoreFile(path);
+    switch (sig.format) {
+    case StoreFormat::SQLite:
+        return sqliteResult(path);
+    case StoreFormat::Missing:
+        throw StoreError(QStringLiteral("Die Fragendatenbank „db1.mdb“ kann nicht gelesen werden."));
+    case StoreFormat::Unknown:
+        throw StoreError(sig.size == 0
+                             ? QStringLiteral("Die Fragendatenbank „db1.mdb“ ist leer.")
+                             : QStringLiteral("Die Datei „db1.mdb“ ist keine Fragendatenbank oder ist "
+                                              "beschädigt."));
+    case StoreFormat::JetDamaged:
+        throw StoreError(QStringLiteral("Die Access-Datei „db1.mdb“ ist beschädigt oder hat eine unbekannte "
+                                        "Version. Die Datei wurde nicht verändert."));
+    case StoreFormat::Jet:
+    case StoreFormat::Ace:
+        break;
+    }
+
+    QString failure;
+    if (options.folderWritable.value_or(true)) {
+        if (auto done = convertInPlace(path, folder, options, failure))
+            return *done;
+    }
+    const QString reason =
+        failure.isEmpty()
+            ? QStringLiteral(
+                  "Der Arbeitsordner ist schreibgeschützt. Die Fragen aus der alten Access-Datei "
+                  "„db1.mdb“ werden nur vorübergehend benutzt; Änderungen können nicht gespeichert "
+                  "werden.")
+            : QStringLiteral(
+                  "Die umgewandelte Fragendatenbank konnte nicht im Arbeitsordner gespeichert werden "
+                  "(%1). Die Fragen werden nur vorübergehend benutzt; Änderungen können nicht "
+                  "gespeichert werden.")
+                  .arg(failure);
+    return convertToTemporary(path, options, reason);
 }
 
 } // namespace wortava::store

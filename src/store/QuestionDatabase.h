@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace wortava::store {
 
@@ -12,6 +14,22 @@ struct ResolvedDatabase {
 };
 
 // Throws StoreError (German message) when there is no usable database.
+// A db1.mdb in the old Access (Jet) format is converted once into the SQLite store: the original stays
+// beside it as "db1-access.mdb" (or "-2", "-3" ...); in a folder that cannot be written, the converted
+// questions live in a temporary file for the rest of the run and cannot be changed.
 ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder);
+
+// Points of the in-place replacement, in this order; a crash at any of them leaves a usable db1.mdb.
+enum class ConversionStep { Converted, OriginalKept, Replaced };
+
+// Seams for tests; the program uses the defaults.
+struct ResolveOptions {
+    QString converter;                  // empty: wortava-import-mdb beside the running program
+    int timeoutMs = 20000;              // for the child that reads the Access file
+    std::optional<bool> folderWritable; // unset: found out by trying
+    std::function<void(ConversionStep)> onStep;
+};
+
+ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder, const ResolveOptions& options);
 
 } // namespace wortava::store

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace wortava::store {
+
+// The outcome of one run of the converter tool in a child process.
+struct ConverterRun {
+    bool started = false;
+    bool timedOut = false;
+    bool crashed = false;
+    int exitCode = -1;
+    QString message; // the tool's last own line on its error output, without its name
+    bool ok() const { return started && !timedOut && !crashed && exitCode == 0; }
+};
+
+// Runs `converter --quiet -- source target` with a time limit and, where the build allows, memory and
+// file-size limits; the child's output is read in small pieces and only its tail kept.
+ConverterRun runConverter(const QString& converter, const QString& source, const QString& target,
+                          int timeoutMs);
+
+// German text for a failed run, naming the file as the user knows it.
+QString converterFailureText(const ConverterRun& run, const QString& fileName);
+
+// Gives the file a second name beside it ("db1-access.mdb", then "-2", "-3" ...), never replacing one:
+// a hard link where the file system has them, else a synced copy. Returns the new path; throws StoreError.
+QString keepOriginal(const QString& path, const QString& scratchFolder);
+
+// fsync of a file or a folder; false when it failed.
+bool syncFile(const QString& path);
+bool syncFolder(const QString& path);
+
+} // namespace wortava::store

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace wortava::store {
+
+// What the first bytes of a file say about its format; decided without any database library,
+// because the Jet reader happily opens a 0-byte file or one with a foreign signature.
+enum class StoreFormat {
+    Missing,    // cannot be read at all
+    SQLite,     // our own question store
+    Jet,        // "Standard Jet DB" (Jet 3 or Jet 4), length plausible
+    Ace,        // "Standard ACE DB" (the newer Access format), length plausible
+    JetDamaged, // Jet/ACE signature, but unknown version byte or too short to hold a catalog
+    Unknown,    // anything else, also an empty file
+};
+
+struct StoreSignature {
+    StoreFormat format = StoreFormat::Missing;
+    int jetVersion = -1; // byte 0x14: 0 Jet 3, 1 Jet 4, 2.. ACE
+    std::int64_t size = 0;
+};
+
+StoreSignature sniffStoreFile(const QString& path);
+
+// True for the formats the converter is meant to read.
+inline bool isAccessFormat(StoreFormat f) {
+    return f == StoreFormat::Jet || f == StoreFormat::Ace;
+}
+
+} // namespace wortava::store
