@@ -1,0 +1,247 @@
+#include "WmfWriter.h"
+
+#include <QtEndian>
+#include <cmath>
+#include <numbers>
+
+namespace demoassets {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr quint16 kInch = 1440;
+
+// Record functions, from the format's RecordType enumeration.
+constexpr quint16 kEof = 0x0000;
+constexpr quint16 kSetBkMode = 0x0102;
+constexpr quint16 kSetMapMode = 0x0103;
+constexpr quint16 kSetPolyFillMode = 0x0106;
+constexpr quint16 kSetWindowOrg = 0x020B;
+constexpr quint16 kSetWindowExt = 0x020C;
+constexpr quint16 kSelectObject = 0x012D;
+constexpr quint16 kDeleteObject = 0x01F0;
+constexpr quint16 kCreatePenIndirect = 0x02FA;
+constexpr quint16 kCreateBrushIndirect = 0x02FC;
+constexpr quint16 kPolygon = 0x0324;
+constexpr quint16 kPolyline = 0x0325;
+constexpr quint16 kEllipse = 0x0418;
+constexpr quint16 kRectangle = 0x041B;
+constexpr quint16 kRoundRect = 0x061C;
+constexpr quint16 kArc = 0x0817;
+constexpr quint16 kPie = 0x081A;
+
+constexpr qint16 kMmAnisotropic = 8;
+constexpr qint16 kTransparent = 1;
+constexpr qint16 kWinding = 2;
+constexpr qint16 kPsSolid = 0;
+constexpr qint16 kPsNull = 5;
+constexpr qint16 kBsSolid = 0;
+constexpr qint16 kBsNull = 1;
+
+void put16(QByteArray& out, quint16 v) {
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void put32(QByteArray& out, quint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+// COLORREF as two words: red and green in the low word, blue in the high word.
+void putColor(std::vector<qint16>& params, const QColor& c) {
+    params.push_back(static_cast<qint16>(c.red() | (c.green() << 8)));
+    params.push_back(static_cast<qint16>(c.blue()));
+}
+
+} // namespace
+
+WmfWriter::WmfWriter(int widthPx, int heightPx)
+    : width_(widthPx)
+    , height_(heightPx) {
+    // Coordinates in the records are listed in the order the format stores them (y before x).
+    record(kSetWindowOrg, {0, 0});
+    record(kSetWindowExt, {unit(height_), unit(width_)});
+    record(kSetMapMode, {kMmAnisotropic});
+    record(kSetBkMode, {kTransparent});
+    record(kSetPolyFillMode, {kWinding});
+}
+
+qint16 WmfWriter::unit(double px) const {
+    return static_cast<qint16>(std::lround(px * kTwipsPerPixel));
+}
+
+void WmfWriter::record(quint16 function, const std::vector<qint16>& params) {
+    const quint32 words = 3 + static_cast<quint32>(params.size());
+    put32(records_, words);
+    put16(records_, function);
+    for (qint16 p : params)
+        put16(records_, static_cast<quint16>(p));
+    maxRecordWords_ = std::max(maxRecordWords_, words);
+}
+
+void WmfWriter::setPen(const QColor& color, double widthPx) {
+    wantedPen_ = {false, color, std::max<int>(1, unit(widthPx))};
+}
+void WmfWriter::setNoPen() {
+    wantedPen_ = {};
+}
+void WmfWriter::setBrush(const QColor& color) {
+    wantedBrush_ = {false, color, 0};
+}
+void WmfWriter::setNoBrush() {
+    wantedBrush_ = {};
+}
+
+int WmfWriter::createObject() {
+    // The player puts a new object in the lowest free slot of its table.
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (!slots_[i]) {
+            slots_[i] = true;
+            return static_cast<int>(i);
+        }
+    slots_.push_back(true);
+    peakObjects_ = std::max(peakObjects_, slots_.size());
+    return static_cast<int>(slots_.size() - 1);
+}
+
+void WmfWriter::deleteObject(int index) {
+    record(kDeleteObject, {static_cast<qint16>(index)});
+    slots_[static_cast<std::size_t>(index)] = false;
+}
+
+void WmfWriter::applyStyles() {
+    if (penIndex_ < 0 || !(wantedPen_ == currentPen_)) {
+        std::vector<qint16> p;
+        p.push_back(wantedPen_.none ? kPsNull : kPsSolid);
+        p.push_back(static_cast<qint16>(wantedPen_.width));
+        p.push_back(0);
+        putColor(p, wantedPen_.none ? QColor(Qt::black) : wantedPen_.color);
+        const int old = penIndex_;
+        penIndex_ = createObject();
+        record(kCreatePenIndirect, p);
+        record(kSelectObject, {static_cast<qint16>(penIndex_)});
+        if (old >= 0)
+            deleteObject(old);
+        currentPen_ = wantedPen_;
+    }
+    if (brushIndex_ < 0 || !(wantedBrush_ == currentBrush_)) {
+        std::vector<qint16> p;
+        p.push_back(wantedBrush_.none ? kBsNull : kBsSolid);
+        putColor(p, wantedBrush_.none ? QColor(Qt::black) : wantedBrush_.color);
+        p.push_back(0);
+        const int old = brushIndex_;
+        brushIndex_ = createObject();
+        record(kCreateBrushIndirect, p);
+        record(kSelectObject, {static_cast<qint16>(brushIndex_)});
+        if (old >= 0)
+            deleteObject(old);
+        currentBrush_ = wantedBrush_;
+    }
+}
+
+void WmfWriter::rectangle(const QRectF& r) {
+    applyStyles();
+    record(kRectangle, {unit(r.bottom()), unit(r.right()), unit(r.top()), unit(r.left())});
+}
+
+void WmfWriter::roundRect(const QRectF& r, double cornerW, double cornerH) {
+    applyStyles();
+    record(kRoundRect,
+           {unit(cornerH), unit(cornerW), unit(r.bottom()), unit(r.right()), unit(r.top()), unit(r.left())});
+}
+
+void WmfWriter::ellipse(const QRectF& r) {
+    applyStyles();
+    record(kEllipse, {unit(r.bottom()), unit(r.right()), unit(r.top()), unit(r.left())});
+}
+
+void WmfWriter::polygon(const std::vector<QPointF>& points) {
+    applyStyles();
+    std::vector<qint16> p{static_cast<qint16>(points.size())};
+    for (const QPointF& pt : points) {
+        p.push_back(unit(pt.x()));
+        p.push_back(unit(pt.y()));
+    }
+    record(kPolygon, p);
+}
+
+void WmfWriter::polyline(const std::vector<QPointF>& points) {
+    applyStyles();
+    std::vector<qint16> p{static_cast<qint16>(points.size())};
+    for (const QPointF& pt : points) {
+        p.push_back(unit(pt.x()));
+        p.push_back(unit(pt.y()));
+    }
+    record(kPolyline, p);
+}
+
+void WmfWriter::radials(const QRectF& r, double startDeg, double endDeg, std::vector<qint16>& params) const {
+    // End radial first, then start radial, then the box: bottom, right, top, left. The radial points lie
+    // on the ellipse, so no player mistakes them for part of the picture's extent.
+    const QPointF c = r.center();
+    auto at = [&](double deg) {
+        const double a = deg * std::numbers::pi / 180.0;
+        return QPointF(c.x() + r.width() / 2 * std::cos(a), c.y() - r.height() / 2 * std::sin(a));
+    };
+    const QPointF s = at(startDeg), e = at(endDeg);
+    params = {unit(e.y()),      unit(e.x()),     unit(s.y()),   unit(s.x()),
+              unit(r.bottom()), unit(r.right()), unit(r.top()), unit(r.left())};
+}
+
+void WmfWriter::pie(const QRectF& r, double startDeg, double endDeg) {
+    applyStyles();
+    std::vector<qint16> p;
+    radials(r, startDeg, endDeg, p);
+    record(kPie, p);
+}
+
+void WmfWriter::arc(const QRectF& r, double startDeg, double endDeg) {
+    applyStyles();
+    std::vector<qint16> p;
+    radials(r, startDeg, endDeg, p);
+    record(kArc, p);
+}
+
+QByteArray WmfWriter::finish() {
+    if (penIndex_ >= 0)
+        deleteObject(penIndex_);
+    if (brushIndex_ >= 0)
+        deleteObject(brushIndex_);
+    penIndex_ = brushIndex_ = -1;
+    record(kEof, {});
+
+    QByteArray out;
+    // Placeable header: key, handle, bounding box, units per inch, reserved, checksum of the ten words
+    // before.
+    QByteArray placeable;
+    put32(placeable, 0x9AC6CDD7u);
+    put16(placeable, 0);
+    put16(placeable, 0);
+    put16(placeable, 0);
+    put16(placeable, static_cast<quint16>(unit(width_)));
+    put16(placeable, static_cast<quint16>(unit(height_)));
+    put16(placeable, kInch);
+    put32(placeable, 0);
+    quint16 checksum = 0;
+    for (int i = 0; i < 10; ++i)
+        checksum ^= qFromLittleEndian<quint16>(placeable.constData() + 2 * i);
+    put16(placeable, checksum);
+    out += placeable;
+
+    // Standard header: memory metafile, 9-word header, version 3.0, sizes in words.
+    const quint32 totalWords = 9 + static_cast<quint32>(records_.size() / 2);
+    put16(out, 1);
+    put16(out, 9);
+    put16(out, 0x0300);
+    put32(out, totalWords);
+    put16(out, static_cast<quint16>(peakObjects_));
+    put32(out, maxRecordWords_);
+    put16(out, 0);
+    out += records_;
+    return out;
+}
+
+} // namespace demoassets
