@@ -55,9 +55,6 @@ MenuScreen::MenuScreen(std::shared_ptr<const AccessSettings> access)
     passwordStyle_ = std::make_unique<AsteriskMaskStyle>();
     txtkennwort->setStyle(passwordStyle_.get());
     txtkennwort->setEchoMode(QLineEdit::Password);
-    // A typed password stays out of the input method's memory and out of the clipboard.
-    txtkennwort->setAttribute(Qt::WA_InputMethodEnabled, false);
-    txtkennwort->setContextMenuPolicy(Qt::NoContextMenu);
 
     const QFont buttonFont = verdana(8.25, true);
     cmdrechtschr = makeButton(this, QStringLiteral("cmdrechtschr"), QStringLiteral("Rechtschreibung"),
