@@ -1,0 +1,1261 @@
+#include "platform/wmf/Player.h"
+
+#include "platform/wmf/ByteReader.h"
+#include "platform/wmf/Dib.h"
+#include "platform/wmf/Records.h"
+#include "platform/wmf/TextDecoding.h"
+
+#include "platform/Cp1252.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <variant>
+
+namespace wortava::wmf {
+
+namespace {
+
+// Frame coordinates are clamped here: far beyond any picture, well inside the rasteriser's fixed point.
+constexpr double kCoordLimit = 4'000'000.0;
+// Glyphs are laid out at this pixel size and scaled, so small fonts keep their exact size.
+constexpr int kFontDesignSize = 256;
+
+constexpr int OPAQUE = 2;
+constexpr quint16 TA_UPDATECP = 0x0001, TA_RIGHT = 0x0002, TA_CENTER = 0x0006, TA_BOTTOM = 0x0008,
+                  TA_BASELINE = 0x0018;
+constexpr quint16 ETO_OPAQUE = 0x0002, ETO_CLIPPED = 0x0004, ETO_GLYPH_INDEX = 0x0010, ETO_PDY = 0x2000;
+
+struct PenObj {
+    quint16 style = 0;
+    int width = 0;
+    QColor color = Qt::black;
+};
+
+struct BrushObj {
+    quint16 style = 0;
+    QColor color = Qt::white;
+    quint16 hatch = 0;
+    QImage pattern;
+};
+
+struct FontObj {
+    int height = 0;
+    int width = 0;
+    int escapement = 0;
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    quint8 charset = 0;
+    QString face;
+};
+
+struct RegionObj {
+    QPainterPath path; // logical units
+};
+
+struct OtherObj {}; // palettes and whatever else takes a slot
+
+using Object = std::variant<std::monostate, PenObj, BrushObj, FontObj, RegionObj, OtherObj>;
+
+struct DcState {
+    QPointF winOrg;
+    QSizeF winExt;
+    int mapMode = 1;
+    PenObj pen;
+    BrushObj brush;
+    FontObj font;
+    QColor textColor = Qt::black;
+    QColor bkColor = Qt::white;
+    int bkMode = OPAQUE;
+    quint16 textAlign = 0;
+    int rop2 = 13;
+    int polyFillMode = 1;
+    int stretchMode = 1;
+    int charExtra = 0;
+    QPointF cp; // logical
+    std::optional<QPainterPath> clip; // frame coordinates
+};
+
+QColor readColor(ByteReader& r) {
+    const int red = r.u8(), green = r.u8(), blue = r.u8();
+    r.u8(); // palette flags: we draw every colour as RGB
+    return QColor(red, green, blue);
+}
+
+QString mapFace(const QString& face) {
+    static const struct {
+        const char* windows;
+        const char* local;
+    } table[] = {
+        {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},            {"Helvetica", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},    {"Courier New", "Liberation Mono"},
+        {"Courier", "Liberation Mono"},          {"Verdana", "DejaVu Sans"},
+        {"Tahoma", "DejaVu Sans"},               {"Symbol", "Liberation Serif"},
+        {"Arial Narrow", "Liberation Sans Narrow"},
+    };
+    for (const auto& row : table)
+        if (face.compare(QLatin1String(row.windows), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(row.local);
+    return face.isEmpty() ? QStringLiteral("Liberation Sans") : face;
+}
+
+QImage hatchImage(quint16 hatch, const QColor& fg, const QColor& bg) {
+    QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
+    img.fill(bg);
+    const QRgb c = qPremultiply(fg.rgba());
+    for (int y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < 8; ++x) {
+            bool on = false;
+            switch (hatch) {
+            case 0: on = y == 7; break;                    // HS_HORIZONTAL
+            case 1: on = x == 0; break;                    // HS_VERTICAL
+            case 2: on = x == y; break;                    // HS_FDIAGONAL
+            case 3: on = x == 7 - y; break;                // HS_BDIAGONAL
+            case 4: on = y == 7 || x == 0; break;          // HS_CROSS
+            default: on = x == y || x == 7 - y; break;     // HS_DIAGCROSS
+            }
+            if (on)
+                row[x] = c;
+        }
+    }
+    return img;
+}
+
+// A ROP3 code reads its source when the result differs between source 0 and 1.
+bool ropUsesSource(quint32 rop) {
+    const quint32 idx = (rop >> 16) & 0xFF;
+    return ((idx >> 2) & 0x33) != (idx & 0x33);
+}
+
+QImage keyedOut(const QImage& src, QRgb key) {
+    QImage out = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if ((row[x] | 0xFF000000u) == key && qAlpha(row[x]) == 255)
+                row[x] = 0;
+    }
+    return out;
+}
+
+class Player {
+public:
+    Player(const Metafile& file, const Frame& frame, QPainter* painter, const QTransform& base)
+        : file_(file)
+        , frame_(frame)
+        , painter_(painter)
+        , base_(base) {
+        st_.winOrg = frame.defaultOrigin;
+        st_.winExt = frame.defaultExtent;
+        objects_.resize(size_t(std::min(file.headerObjectCount(), Limits::maxObjects)));
+        if (painter_) {
+            const qreal det = std::abs(base_.determinant());
+            pixelScale2_ = det > 0 ? det : 1.0;
+            device_ = QRectF(0, 0, painter_->device()->width(), painter_->device()->height());
+        }
+    }
+
+    bool play(QString* error);
+    QRectF drawn() const { return drawn_; }
+
+private:
+    bool fail(const QString& reason) {
+        error_ = reason;
+        return false;
+    }
+    bool broken() { return fail(QStringLiteral("Datensatz fehlerhaft")); }
+
+    bool spend(qint64 units) {
+        work_ += units;
+        if (work_ > Limits::maxWorkUnits)
+            return fail(QStringLiteral("Zeichenaufwand zu groß"));
+        return true;
+    }
+
+    // Accounts the output pixels a drawing operation touches and, when measuring, grows the bounds.
+    bool cover(const QRectF& frameRect) {
+        if (!painter_) {
+            drawn_ = drawn_.isNull() ? frameRect : drawn_.united(frameRect);
+            return true;
+        }
+        const QRectF onDevice = base_.mapRect(frameRect).intersected(device_);
+        if (onDevice.isEmpty())
+            return true;
+        painted_ += qint64(onDevice.width() * onDevice.height()) + 1;
+        if (painted_ > Limits::maxPaintedPixels)
+            return fail(QStringLiteral("Zeichenaufwand zu groß"));
+        return true;
+    }
+
+    // The logical-to-frame mapping of the current window.
+    double scaleX() const {
+        const double ext = st_.winExt.width() != 0 ? st_.winExt.width() : frame_.defaultExtent.width();
+        const double sx = frame_.size.width() / ext;
+        if (st_.mapMode == 7) // MM_ISOTROPIC keeps the aspect ratio
+            return std::copysign(std::min(std::abs(sx), std::abs(rawScaleY())), sx);
+        return sx;
+    }
+    double rawScaleY() const {
+        const double ext = st_.winExt.height() != 0 ? st_.winExt.height() : frame_.defaultExtent.height();
+        return frame_.size.height() / ext;
+    }
+    double scaleY() const {
+        const double sy = rawScaleY();
+        if (st_.mapMode == 7) {
+            const double ext = st_.winExt.width() != 0 ? st_.winExt.width() : frame_.defaultExtent.width();
+            const double sx = frame_.size.width() / ext;
+            return std::copysign(std::min(std::abs(sx), std::abs(sy)), sy);
+        }
+        return sy;
+    }
+    static double clampCoord(double v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
+    QPointF map(double x, double y) const {
+        return {clampCoord((x - st_.winOrg.x()) * scaleX() - frame_.shift.x()),
+                clampCoord((y - st_.winOrg.y()) * scaleY() - frame_.shift.y())};
+    }
+    QRectF mapRect(double l, double t, double r, double b) const {
+        return QRectF(map(l, t), map(r, b)).normalized();
+    }
+    QTransform logicalToFrame() const {
+        return QTransform::fromTranslate(-st_.winOrg.x(), -st_.winOrg.y()) *
+               QTransform::fromScale(scaleX(), scaleY()) *
+               QTransform::fromTranslate(-frame_.shift.x(), -frame_.shift.y());
+    }
+
+    // Object table
+    bool addObject(Object obj) {
+        for (auto& slot : objects_) {
+            if (std::holds_alternative<std::monostate>(slot)) {
+                slot = std::move(obj);
+                return true;
+            }
+        }
+        if (int(objects_.size()) >= Limits::maxObjects)
+            return fail(QStringLiteral("zu viele Objekte"));
+        objects_.push_back(std::move(obj));
+        return true;
+    }
+    const Object* object(int index) const {
+        if (index < 0 || index >= int(objects_.size()))
+            return nullptr;
+        return &objects_[size_t(index)];
+    }
+
+    // Painter state
+    void beginDraw() {
+        painter_->setWorldTransform(base_);
+        if (clipDirty_) {
+            painter_->restore();
+            painter_->save();
+            painter_->setWorldTransform(base_);
+            if (st_.clip)
+                painter_->setClipPath(*st_.clip, Qt::IntersectClip);
+            clipDirty_ = false;
+        }
+        painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter_->setOpacity(1.0);
+    }
+    void setClip(std::optional<QPainterPath> clip) {
+        st_.clip = std::move(clip);
+        clipDirty_ = true;
+    }
+
+    double penWidth() const {
+        if (st_.pen.width <= 0)
+            return 1.0;
+        return std::max(1.0, std::min(kCoordLimit, st_.pen.width * std::abs(scaleX())));
+    }
+    bool penVisible() const { return (st_.pen.style & 0x0F) != 5; }
+
+    QPen makePen(const QColor& color, const QPainterPath& path) const {
+        if (!penVisible())
+            return Qt::NoPen;
+        const double w = penWidth();
+        QPen pen(color, w);
+        const quint16 style = st_.pen.style;
+        switch (style & 0x0F00) {
+        case 0x0100: pen.setCapStyle(Qt::SquareCap); break;
+        case 0x0200: pen.setCapStyle(Qt::FlatCap); break;
+        default: pen.setCapStyle(Qt::RoundCap); break;
+        }
+        switch (style & 0xF000) {
+        case 0x1000: pen.setJoinStyle(Qt::BevelJoin); break;
+        case 0x2000: pen.setJoinStyle(Qt::MiterJoin); break;
+        default: pen.setJoinStyle(Qt::RoundJoin); break;
+        }
+        // Dashes only for thin pens, as on Windows; a dash count beyond reason is drawn solid.
+        QList<qreal> dashes;
+        switch (style & 0x0F) {
+        case 1: dashes = {18, 6}; break;
+        case 2: dashes = {3, 3}; break;
+        case 3: dashes = {9, 6, 3, 6}; break;
+        case 4: dashes = {9, 3, 3, 3, 3, 3}; break;
+        default: break;
+        }
+        if (!dashes.isEmpty() && w <= 1.5) {
+            const QRectF b = path.controlPointRect();
+            if ((b.width() + b.height()) * 2 < 200000.0) {
+                for (qreal& d : dashes)
+                    d /= w;
+                pen.setDashPattern(dashes);
+                pen.setCapStyle(Qt::FlatCap);
+            }
+        }
+        return pen;
+    }
+
+    QBrush makeBrush(const BrushObj& b) const {
+        switch (b.style) {
+        case 1: // BS_NULL
+            return Qt::NoBrush;
+        case 2: { // BS_HATCHED
+            const QColor bg = st_.bkMode == OPAQUE ? st_.bkColor : QColor(Qt::transparent);
+            return QBrush(hatchImage(b.hatch, b.color, bg));
+        }
+        case 3:
+        case 5:
+        case 6:
+            if (!b.pattern.isNull())
+                return QBrush(b.pattern);
+            return QBrush(b.color);
+        default:
+            return QBrush(b.color);
+        }
+    }
+
+    // Applies the binary raster operation: colours that it forces, and composition for the rest.
+    // Returns false when nothing is to be drawn.
+    bool applyRop2(QColor& penColor, QBrush& brush) {
+        switch (st_.rop2) {
+        case 11: // R2_NOP
+            return false;
+        case 1: // R2_BLACK
+            penColor = Qt::black;
+            if (brush.style() != Qt::NoBrush)
+                brush = QBrush(Qt::black);
+            break;
+        case 16: // R2_WHITE
+            penColor = Qt::white;
+            if (brush.style() != Qt::NoBrush)
+                brush = QBrush(Qt::white);
+            break;
+        case 6: // R2_NOT
+            penColor = Qt::white;
+            if (brush.style() != Qt::NoBrush)
+                brush = QBrush(Qt::white);
+            painter_->setCompositionMode(QPainter::CompositionMode_Difference);
+            break;
+        case 7: // R2_XORPEN
+            painter_->setCompositionMode(QPainter::CompositionMode_Difference);
+            break;
+        case 4: // R2_NOTCOPYPEN
+            penColor = QColor(255 - penColor.red(), 255 - penColor.green(), 255 - penColor.blue());
+            break;
+        case 9: // R2_MASKPEN
+            painter_->setCompositionMode(QPainter::CompositionMode_Multiply);
+            break;
+        case 15: // R2_MERGEPEN
+            painter_->setCompositionMode(QPainter::CompositionMode_Lighten);
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+    bool drawPath(const QPainterPath& path, bool fill, bool stroke) {
+        if (!spend(path.elementCount() + 1))
+            return false;
+        const bool pen = stroke && penVisible();
+        const bool brush = fill && st_.brush.style != 1;
+        if (!pen && !brush)
+            return true;
+        QRectF bounds = path.controlPointRect();
+        if (pen) {
+            const double w = penWidth() / 2 + 1;
+            bounds.adjust(-w, -w, w, w);
+        }
+        if (!cover(bounds))
+            return false;
+        if (!painter_)
+            return true;
+        beginDraw();
+        QColor penColor = st_.pen.color;
+        QBrush qbrush = brush ? makeBrush(st_.brush) : QBrush(Qt::NoBrush);
+        if (!applyRop2(penColor, qbrush))
+            return true;
+        painter_->setPen(pen ? makePen(penColor, path) : QPen(Qt::NoPen));
+        painter_->setBrush(qbrush);
+        painter_->drawPath(path);
+        return true;
+    }
+
+    Qt::FillRule fillRule() const { return st_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill; }
+
+    // A rectangle for a shape; an inside-frame pen keeps its whole width within it.
+    QRectF shapeRect(double l, double t, double r, double b) const {
+        QRectF rect = mapRect(l, t, r, b);
+        if ((st_.pen.style & 0x0F) == 6 && penWidth() > 1) {
+            const double h = std::min({penWidth() / 2, rect.width() / 2, rect.height() / 2});
+            rect.adjust(h, h, -h, -h);
+        }
+        return rect;
+    }
+
+    bool readPoints(ByteReader& r, int count, QPolygonF& out) {
+        if (count < 0 || !r.has(qsizetype(count) * 4))
+            return false;
+        out.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const qint16 x = r.s16();
+            const qint16 y = r.s16();
+            out.append(map(x, y));
+        }
+        return true;
+    }
+
+    bool arcRecord(quint16 function, ByteReader& r);
+    bool textRecord(QPointF logical, QByteArrayView bytes, const std::vector<double>& dx, quint16 options,
+                    std::optional<QRectF> box);
+    bool blit(QRectF dest, std::optional<QImage> image, QRect src, quint32 rop, bool bottomUpSource);
+    bool patternBlit(QRectF dest, quint32 rop);
+    bool regionRecord(ByteReader& r);
+    bool fillRegion(const QPainterPath& logicalPath, const QBrush& brush, QPainter::CompositionMode mode);
+    bool record(const Record& rec);
+
+    const Metafile& file_;
+    Frame frame_;
+    QPainter* painter_;
+    QTransform base_;
+    qreal pixelScale2_ = 1.0;
+    QRectF device_;
+    DcState st_;
+    std::vector<DcState> saved_;
+    std::vector<Object> objects_;
+    bool clipDirty_ = false;
+    qint64 work_ = 0;
+    qint64 painted_ = 0;
+    QRectF drawn_;
+    QString error_;
+};
+
+bool Player::play(QString* error) {
+    if (painter_) {
+        painter_->save();
+        painter_->setRenderHint(QPainter::Antialiasing, true);
+        painter_->setRenderHint(QPainter::TextAntialiasing, true);
+        painter_->save();
+    }
+    bool ok = true;
+    for (const Record& rec : file_.records()) {
+        if (!spend(1) || !record(rec)) {
+            ok = false;
+            break;
+        }
+    }
+    if (painter_) {
+        painter_->restore();
+        painter_->restore();
+    }
+    if (!ok && error)
+        *error = error_.isEmpty() ? QStringLiteral("Datensatz fehlerhaft") : error_;
+    return ok;
+}
+
+bool Player::record(const Record& rec) {
+    ByteReader r(file_.params(rec));
+    const quint16 fn = rec.function;
+    // The blit records without a bitmap are exactly as long as their parameter count says.
+    const bool noBitmap = rec.length == qsizetype(fn >> 8) * 2;
+    switch (fn) {
+    case META_SETBKMODE: st_.bkMode = r.u16(); break;
+    case META_SETMAPMODE: st_.mapMode = r.u16(); break;
+    case META_SETROP2: st_.rop2 = r.u16(); break;
+    case META_SETPOLYFILLMODE: st_.polyFillMode = r.u16(); break;
+    case META_SETSTRETCHBLTMODE: st_.stretchMode = r.u16(); break;
+    case META_SETTEXTCHAREXTRA: st_.charExtra = r.s16(); break;
+    case META_SETTEXTALIGN: st_.textAlign = r.u16(); break;
+    case META_SETBKCOLOR: st_.bkColor = readColor(r); break;
+    case META_SETTEXTCOLOR: st_.textColor = readColor(r); break;
+    case META_SETMAPPERFLAGS: r.u32(); break;
+    case META_SETWINDOWORG: {
+        const qint16 y = r.s16(), x = r.s16();
+        st_.winOrg = QPointF(x, y);
+        break;
+    }
+    case META_SETWINDOWEXT: {
+        const qint16 y = r.s16(), x = r.s16();
+        st_.winExt = QSizeF(x, y);
+        break;
+    }
+    case META_OFFSETWINDOWORG: {
+        const qint16 y = r.s16(), x = r.s16();
+        st_.winOrg += QPointF(x, y);
+        break;
+    }
+    case META_SCALEWINDOWEXT: {
+        const qint16 yDenom = r.s16(), yNum = r.s16(), xDenom = r.s16(), xNum = r.s16();
+        if (r.ok() && xDenom != 0 && yDenom != 0) {
+            const double w = st_.winExt.width() * xNum / xDenom;
+            const double h = st_.winExt.height() * yNum / yDenom;
+            st_.winExt = QSizeF(w, h);
+        }
+        break;
+    }
+    // The player owns the viewport: it is the natural frame, so the file's viewport is not applied.
+    case META_SETVIEWPORTORG:
+    case META_SETVIEWPORTEXT:
+    case META_OFFSETVIEWPORTORG:
+    case META_SCALEVIEWPORTEXT:
+        break;
+    case META_SAVEDC:
+        if (int(saved_.size()) >= Limits::maxSavedStates)
+            return fail(QStringLiteral("zu viele gesicherte Zustände"));
+        saved_.push_back(st_);
+        break;
+    case META_RESTOREDC: {
+        const int n = r.s16();
+        if (!r.ok())
+            return broken();
+        const int depth = int(saved_.size());
+        const int target = n < 0 ? depth + n : n - 1;
+        if (n == 0 || target < 0 || target >= depth)
+            break; // Windows refuses such a restore and carries on
+        st_ = saved_[size_t(target)];
+        saved_.resize(size_t(target));
+        clipDirty_ = true;
+        break;
+    }
+    case META_CREATEPENINDIRECT: {
+        PenObj pen;
+        pen.style = r.u16();
+        pen.width = r.s16();
+        r.s16();
+        pen.color = readColor(r);
+        if (!r.ok())
+            return broken();
+        return addObject(pen);
+    }
+    case META_CREATEBRUSHINDIRECT: {
+        BrushObj brush;
+        brush.style = r.u16();
+        brush.color = readColor(r);
+        brush.hatch = r.u16();
+        if (!r.ok())
+            return broken();
+        return addObject(brush);
+    }
+    case META_CREATEFONTINDIRECT: {
+        FontObj font;
+        font.height = r.s16();
+        font.width = r.s16();
+        font.escapement = r.s16();
+        r.s16(); // orientation: follows the escapement on the devices we stand in for
+        font.weight = r.s16();
+        font.italic = r.u8() != 0;
+        font.underline = r.u8() != 0;
+        font.strikeOut = r.u8() != 0;
+        font.charset = r.u8();
+        r.skip(4);
+        if (!r.ok())
+            return broken();
+        // Short face names occur; whatever is there up to the NUL is the name.
+        QByteArrayView face = r.bytes(std::min<qsizetype>(32, r.remaining()));
+        const qsizetype nul = face.indexOf('\0');
+        if (nul >= 0)
+            face = face.first(nul);
+        font.face = fromCp1252(face).trimmed();
+        return addObject(font);
+    }
+    case META_DIBCREATEPATTERNBRUSH: {
+        BrushObj brush;
+        r.u16(); // style: the pattern is a DIB either way
+        const quint16 usage = r.u16();
+        if (!r.ok())
+            return broken();
+        QString why;
+        auto img = decodeDib(r.rest(), usage, &why);
+        if (!img)
+            return fail(why);
+        if (!spend(qint64(img->width()) * img->height() / 16))
+            return false;
+        brush.style = 3;
+        brush.pattern = *img;
+        return addObject(brush);
+    }
+    case META_CREATEPATTERNBRUSH: {
+        BrushObj brush;
+        brush.style = 3;
+        // A Bitmap16 header with its unused bits pointer, 18 reserved bytes, then the bits.
+        QString why;
+        auto img = decodeBitmap16(r.rest(), 32, Qt::black, Qt::white, &why);
+        if (img) {
+            if (!spend(qint64(img->width()) * img->height() / 16))
+                return false;
+            brush.pattern = *img;
+        } else {
+            brush.color = Qt::gray;
+            brush.style = 0;
+        }
+        return addObject(brush);
+    }
+    case META_CREATEPALETTE: return addObject(OtherObj{});
+    case META_CREATEREGION: return regionRecord(r);
+    case META_SELECTOBJECT: {
+        const Object* obj = object(r.u16());
+        if (!r.ok())
+            return broken();
+        if (!obj)
+            break; // Windows ignores a handle it does not know
+        if (const auto* pen = std::get_if<PenObj>(obj))
+            st_.pen = *pen;
+        else if (const auto* brush = std::get_if<BrushObj>(obj))
+            st_.brush = *brush;
+        else if (const auto* font = std::get_if<FontObj>(obj))
+            st_.font = *font;
+        else if (const auto* region = std::get_if<RegionObj>(obj))
+            setClip(logicalToFrame().map(region->path));
+        break;
+    }
+    case META_SELECTPALETTE:
+    case META_REALIZEPALETTE:
+    case META_SETPALENTRIES:
+    case META_RESIZEPALETTE:
+    case META_ANIMATEPALETTE:
+    case META_SETRELABS:
+    case META_SETLAYOUT:
+    case META_SETTEXTJUSTIFICATION:
+    case META_ESCAPE:
+        break;
+    case META_DELETEOBJECT: {
+        const int index = r.u16();
+        if (!r.ok())
+            return broken();
+        if (index < int(objects_.size()))
+            objects_[size_t(index)] = std::monostate{};
+        break;
+    }
+    case META_SELECTCLIPREGION: {
+        const Object* obj = object(r.u16());
+        if (!r.ok())
+            return broken();
+        const auto* region = obj ? std::get_if<RegionObj>(obj) : nullptr;
+        if (region)
+            setClip(logicalToFrame().map(region->path));
+        else
+            setClip(std::nullopt);
+        break;
+    }
+    case META_INTERSECTCLIPRECT:
+    case META_EXCLUDECLIPRECT: {
+        const qint16 b = r.s16(), rt = r.s16(), t = r.s16(), l = r.s16();
+        if (!r.ok())
+            return broken();
+        QPainterPath rect;
+        rect.addRect(mapRect(l, t, rt, b));
+        QPainterPath current;
+        if (st_.clip) {
+            current = *st_.clip;
+        } else {
+            current.addRect(QRectF(-kCoordLimit, -kCoordLimit, 2 * kCoordLimit, 2 * kCoordLimit));
+        }
+        if (!spend(current.elementCount() * 4))
+            return false;
+        setClip(fn == META_INTERSECTCLIPRECT ? current.intersected(rect) : current.subtracted(rect));
+        break;
+    }
+    case META_OFFSETCLIPRGN: {
+        const qint16 y = r.s16(), x = r.s16();
+        if (!r.ok())
+            return broken();
+        if (st_.clip) {
+            QPainterPath moved = *st_.clip;
+            moved.translate(x * scaleX(), y * scaleY());
+            setClip(moved);
+        }
+        break;
+    }
+    case META_MOVETO: {
+        const qint16 y = r.s16(), x = r.s16();
+        st_.cp = QPointF(x, y);
+        break;
+    }
+    case META_LINETO: {
+        const qint16 y = r.s16(), x = r.s16();
+        if (!r.ok())
+            return broken();
+        QPainterPath path(map(st_.cp.x(), st_.cp.y()));
+        path.lineTo(map(x, y));
+        st_.cp = QPointF(x, y);
+        return drawPath(path, false, true);
+    }
+    case META_POLYGON:
+    case META_POLYLINE: {
+        const int count = r.s16();
+        QPolygonF pts;
+        if (!r.ok() || !readPoints(r, count, pts))
+            return broken();
+        if (pts.isEmpty())
+            break;
+        QPainterPath path;
+        path.setFillRule(fillRule());
+        path.addPolygon(pts);
+        if (fn == META_POLYGON)
+            path.closeSubpath();
+        return drawPath(path, fn == META_POLYGON, true);
+    }
+    case META_POLYPOLYGON: {
+        const int polygons = r.u16();
+        if (!r.ok() || !r.has(qsizetype(polygons) * 2))
+            return broken();
+        std::vector<int> counts(static_cast<size_t>(polygons));
+        qint64 total = 0;
+        for (int& c : counts) {
+            c = r.u16();
+            total += c;
+        }
+        if (!r.has(total * 4))
+            return broken();
+        QPainterPath path;
+        path.setFillRule(fillRule());
+        for (int c : counts) {
+            QPolygonF pts;
+            readPoints(r, c, pts);
+            if (pts.isEmpty())
+                continue;
+            path.addPolygon(pts);
+            path.closeSubpath();
+        }
+        return drawPath(path, true, true);
+    }
+    case META_RECTANGLE:
+    case META_ELLIPSE: {
+        const qint16 b = r.s16(), rt = r.s16(), t = r.s16(), l = r.s16();
+        if (!r.ok())
+            return broken();
+        QPainterPath path;
+        if (fn == META_RECTANGLE)
+            path.addRect(shapeRect(l, t, rt, b));
+        else
+            path.addEllipse(shapeRect(l, t, rt, b));
+        return drawPath(path, true, true);
+    }
+    case META_ROUNDRECT: {
+        const qint16 h = r.s16(), w = r.s16(), b = r.s16(), rt = r.s16(), t = r.s16(), l = r.s16();
+        if (!r.ok())
+            return broken();
+        QPainterPath path;
+        const QRectF rect = shapeRect(l, t, rt, b);
+        const double rx = std::min(rect.width() / 2, std::abs(w * scaleX()) / 2);
+        const double ry = std::min(rect.height() / 2, std::abs(h * scaleY()) / 2);
+        path.addRoundedRect(rect, rx, ry);
+        return drawPath(path, true, true);
+    }
+    case META_ARC:
+    case META_PIE:
+    case META_CHORD: return arcRecord(fn, r);
+    case META_SETPIXEL: {
+        const QColor c = readColor(r);
+        const qint16 y = r.s16(), x = r.s16();
+        if (!r.ok())
+            return broken();
+        const QRectF px(map(x, y), QSizeF(1, 1));
+        if (!spend(1) || !cover(px))
+            return false;
+        if (painter_) {
+            beginDraw();
+            painter_->fillRect(px, c);
+        }
+        break;
+    }
+    case META_TEXTOUT: {
+        const int len = r.s16();
+        if (!r.ok() || len < 0 || !r.has(len + (len & 1) + 4))
+            return broken();
+        const QByteArrayView text = r.bytes(len);
+        r.skip(len & 1);
+        const qint16 y = r.s16(), x = r.s16();
+        return textRecord(QPointF(x, y), text, {}, 0, std::nullopt);
+    }
+    case META_EXTTEXTOUT: {
+        const qint16 y = r.s16(), x = r.s16();
+        const int len = r.s16();
+        const quint16 options = r.u16();
+        if (!r.ok() || len < 0)
+            return broken();
+        std::optional<QRectF> box;
+        if (options & (ETO_OPAQUE | ETO_CLIPPED)) {
+            const qint16 l = r.s16(), t = r.s16(), rt = r.s16(), b = r.s16();
+            box = QRectF(QPointF(l, t), QPointF(rt, b));
+        }
+        if (!r.ok() || !r.has(len))
+            return broken();
+        const QByteArrayView text = r.bytes(len);
+        // The spacing array follows the padded string; a few writers leave out the padding.
+        const int perChar = (options & ETO_PDY) ? 2 : 1;
+        const qsizetype need = qsizetype(len) * 2 * perChar;
+        if ((len & 1) && r.remaining() >= need + 1)
+            r.skip(1);
+        std::vector<double> dx;
+        if (len > 0 && r.remaining() >= need) {
+            dx.reserve(size_t(len));
+            for (int i = 0; i < len; ++i) {
+                dx.push_back(r.s16());
+                if (perChar == 2)
+                    r.s16();
+            }
+        }
+        return textRecord(QPointF(x, y), text, dx, options, box);
+    }
+    case META_PATBLT: {
+        const quint32 rop = r.u32();
+        const qint16 h = r.s16(), w = r.s16(), y = r.s16(), x = r.s16();
+        if (!r.ok())
+            return broken();
+        return patternBlit(QRectF(map(x, y), map(x + w, y + h)), rop);
+    }
+    case META_DIBBITBLT:
+    case META_BITBLT: {
+        const quint32 rop = r.u32();
+        const qint16 ySrc = r.s16(), xSrc = r.s16();
+        if (noBitmap)
+            r.s16();
+        const qint16 h = r.s16(), w = r.s16(), y = r.s16(), x = r.s16();
+        if (!r.ok())
+            return broken();
+        const QRectF dest(map(x, y), map(x + w, y + h));
+        if (noBitmap || !ropUsesSource(rop))
+            return patternBlit(dest, rop);
+        QString why;
+        auto img = fn == META_DIBBITBLT ? decodeDib(r.rest(), 0, &why)
+                                        : decodeBitmap16(r.rest(), 10, st_.textColor, st_.bkColor, &why);
+        if (!img)
+            return fail(why);
+        return blit(dest, std::move(img), QRect(xSrc, ySrc, w, h), rop, false);
+    }
+    case META_DIBSTRETCHBLT:
+    case META_STRETCHBLT: {
+        const quint32 rop = r.u32();
+        const qint16 srcH = r.s16(), srcW = r.s16(), ySrc = r.s16(), xSrc = r.s16();
+        if (noBitmap)
+            r.s16();
+        const qint16 h = r.s16(), w = r.s16(), y = r.s16(), x = r.s16();
+        if (!r.ok())
+            return broken();
+        const QRectF dest(map(x, y), map(x + w, y + h));
+        if (noBitmap || !ropUsesSource(rop))
+            return patternBlit(dest, rop);
+        QString why;
+        auto img = fn == META_DIBSTRETCHBLT ? decodeDib(r.rest(), 0, &why)
+                                            : decodeBitmap16(r.rest(), 10, st_.textColor, st_.bkColor, &why);
+        if (!img)
+            return fail(why);
+        return blit(dest, std::move(img), QRect(xSrc, ySrc, srcW, srcH), rop, false);
+    }
+    case META_STRETCHDIB: {
+        const quint32 rop = r.u32();
+        const quint16 usage = r.u16();
+        const qint16 srcH = r.s16(), srcW = r.s16(), ySrc = r.s16(), xSrc = r.s16();
+        const qint16 h = r.s16(), w = r.s16(), y = r.s16(), x = r.s16();
+        if (!r.ok())
+            return broken();
+        const QRectF dest(map(x, y), map(x + w, y + h));
+        if (!ropUsesSource(rop))
+            return patternBlit(dest, rop);
+        QString why;
+        auto img = decodeDib(r.rest(), usage, &why);
+        if (!img)
+            return fail(why);
+        return blit(dest, std::move(img), QRect(xSrc, ySrc, srcW, srcH), rop, true);
+    }
+    case META_SETDIBTODEV: {
+        const quint16 usage = r.u16();
+        r.u16(); // scan count
+        r.u16(); // start scan
+        const qint16 yDib = r.s16(), xDib = r.s16(), h = r.s16(), w = r.s16(), y = r.s16(), x = r.s16();
+        if (!r.ok())
+            return broken();
+        QString why;
+        auto img = decodeDib(r.rest(), usage, &why);
+        if (!img)
+            return fail(why);
+        return blit(QRectF(map(x, y), map(x + w, y + h)), std::move(img), QRect(xDib, yDib, w, h),
+                    0x00CC0020, true);
+    }
+    case META_FILLREGION:
+    case META_FRAMEREGION:
+    case META_PAINTREGION:
+    case META_INVERTREGION: {
+        const Object* regionObj = object(r.u16());
+        const Object* brushObj = (fn == META_FILLREGION || fn == META_FRAMEREGION) ? object(r.u16()) : nullptr;
+        if (!r.ok())
+            return broken();
+        const auto* region = regionObj ? std::get_if<RegionObj>(regionObj) : nullptr;
+        if (!region)
+            break;
+        const auto* brush = brushObj ? std::get_if<BrushObj>(brushObj) : nullptr;
+        if (fn == META_INVERTREGION)
+            return fillRegion(region->path, QBrush(Qt::white), QPainter::CompositionMode_Difference);
+        if (fn == META_PAINTREGION)
+            return fillRegion(region->path, makeBrush(st_.brush), QPainter::CompositionMode_SourceOver);
+        if (!brush)
+            break;
+        if (fn == META_FILLREGION)
+            return fillRegion(region->path, makeBrush(*brush), QPainter::CompositionMode_SourceOver);
+        {
+            const qint16 h = r.s16(), w = r.s16();
+            if (!r.ok())
+                return broken();
+            const QPainterPath path = logicalToFrame().map(region->path);
+            if (!spend(path.elementCount()) || !cover(path.controlPointRect()))
+                return false;
+            if (painter_) {
+                beginDraw();
+                const double pw = std::max(1.0, std::abs(w * scaleX()) + std::abs(h * scaleY()));
+                painter_->strokePath(path, QPen(makeBrush(*brush), pw));
+            }
+        }
+        break;
+    }
+    case META_FLOODFILL:
+    case META_EXTFLOODFILL:
+        break; // needs the device's pixels; the vector pictures we meet do not rely on it
+    default:
+        break; // unknown records are skipped by their size
+    }
+    if (!r.ok())
+        return broken();
+    return true;
+}
+
+bool Player::arcRecord(quint16 function, ByteReader& r) {
+    const qint16 yEnd = r.s16(), xEnd = r.s16(), yStart = r.s16(), xStart = r.s16();
+    const qint16 b = r.s16(), rt = r.s16(), t = r.s16(), l = r.s16();
+    if (!r.ok())
+        return broken();
+    const QRectF rect = mapRect(l, t, rt, b);
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return true;
+    const QPointF c = rect.center();
+    const double rx = rect.width() / 2, ry = rect.height() / 2;
+    // Windows draws counter-clockwise in logical space; a flipped axis turns that round on screen.
+    auto angle = [&](QPointF p) {
+        return std::atan2(-(p.y() - c.y()) / ry, (p.x() - c.x()) / rx) * 180.0 / std::numbers::pi;
+    };
+    const double a0 = angle(map(xStart, yStart));
+    const double a1 = angle(map(xEnd, yEnd));
+    double span = std::fmod(a1 - a0 + 720.0, 360.0);
+    if (span <= 1e-9)
+        span = 360.0;
+    if (scaleX() * scaleY() < 0)
+        span = span - 360.0;
+    QPainterPath path;
+    if (function == META_PIE) {
+        path.moveTo(c);
+        path.arcTo(rect, a0, span);
+        path.closeSubpath();
+    } else {
+        path.arcMoveTo(rect, a0);
+        path.arcTo(rect, a0, span);
+        if (function == META_CHORD)
+            path.closeSubpath();
+    }
+    return drawPath(path, function != META_ARC, true);
+}
+
+bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector<double>& dx, quint16 options,
+                        std::optional<QRectF> box) {
+    if (!spend(bytes.size() + 1))
+        return false;
+    const bool updateCp = st_.textAlign & TA_UPDATECP;
+    if (updateCp)
+        logical = st_.cp;
+    const double sx = scaleX(), sy = scaleY();
+    const QPointF ref = map(logical.x(), logical.y());
+
+    const FontObj& f = st_.font;
+    const bool symbolFace = f.face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
+    QFont font(mapFace(f.face));
+    font.setPixelSize(kFontDesignSize);
+    font.setWeight(QFont::Weight(std::clamp(f.weight > 0 ? f.weight : 400, 1, 1000)));
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    font.setStrikeOut(f.strikeOut);
+    font.setKerning(false);
+    QFontMetricsF fm(font);
+    // A negative height is the em size, a positive one the whole cell; zero asks for the default.
+    double em = 16.0;
+    if (f.height < 0)
+        em = -f.height * std::abs(sy);
+    else if (f.height > 0)
+        em = f.height * std::abs(sy) * kFontDesignSize / std::max(1.0, fm.ascent() + fm.descent());
+    em = std::min(em, 20000.0);
+    const double unit = em / kFontDesignSize; // frame pixels per design pixel
+    if (f.width != 0 && fm.averageCharWidth() > 0 && unit > 0) {
+        const int stretch =
+            int(std::lround(100.0 * std::abs(f.width * sx) / (fm.averageCharWidth() * unit)));
+        if (std::abs(stretch - 100) > 2) {
+            font.setStretch(std::clamp(stretch, 1, 4000));
+            fm = QFontMetricsF(font);
+        }
+    }
+
+    const std::vector<TextUnit> units = decodeText(bytes, f.charset, symbolFace);
+    // Advances in design pixels.
+    std::vector<double> advances;
+    double total = 0;
+    const double extra = unit > 0 ? st_.charExtra * std::abs(sx) / unit : 0;
+    const bool perGlyph = !dx.empty() || st_.charExtra != 0;
+    if (!dx.empty()) {
+        size_t byte = 0;
+        for (const TextUnit& u : units) {
+            double a = 0;
+            for (int i = 0; i < u.bytes && byte < dx.size(); ++i)
+                a += dx[byte++];
+            advances.push_back(unit > 0 ? a * std::abs(sx) / unit : 0);
+            total += advances.back();
+        }
+    } else {
+        QString all;
+        for (const TextUnit& u : units) {
+            all += u.text;
+            if (perGlyph) {
+                advances.push_back(fm.horizontalAdvance(u.text) + extra);
+                total += advances.back();
+            }
+        }
+        if (!perGlyph)
+            total = fm.horizontalAdvance(all);
+    }
+
+    double x0 = 0;
+    switch (st_.textAlign & TA_CENTER) {
+    case TA_RIGHT: x0 = -total; break;
+    case TA_CENTER: x0 = -total / 2; break;
+    default: break;
+    }
+    double baseline = fm.ascent();
+    switch (st_.textAlign & TA_BASELINE) {
+    case TA_BASELINE: baseline = 0; break;
+    case TA_BOTTOM: baseline = -fm.descent(); break;
+    default: break;
+    }
+    // The current position moves past left-aligned text, back over right-aligned text, not at all for
+    // centred text.
+    if (updateCp && sx != 0) {
+        const double moved = total * unit / sx;
+        if ((st_.textAlign & TA_CENTER) == 0)
+            st_.cp.rx() += moved;
+        else if ((st_.textAlign & TA_CENTER) == TA_RIGHT)
+            st_.cp.rx() -= moved;
+    }
+
+    QTransform local;
+    local.translate(ref.x(), ref.y());
+    local.rotate(-f.escapement / 10.0);
+    local.scale(unit, unit);
+    const QRectF textBox(x0, baseline - fm.ascent(), total, fm.ascent() + fm.descent());
+    QRectF frameBox;
+    if (box)
+        frameBox = mapRect(box->left(), box->top(), box->right(), box->bottom());
+    QRectF covered = local.mapRect(textBox);
+    if (options & ETO_OPAQUE)
+        covered = covered.united(frameBox);
+    if (!cover(covered))
+        return false;
+    if (!painter_ || em < 0.05)
+        return true;
+
+    beginDraw();
+    painter_->save();
+    if (options & ETO_OPAQUE)
+        painter_->fillRect(frameBox, st_.bkColor);
+    if ((options & ETO_CLIPPED) && box)
+        painter_->setClipRect(frameBox, Qt::IntersectClip);
+    if (options & ETO_GLYPH_INDEX) { // glyph numbers of a font we do not have
+        painter_->restore();
+        return true;
+    }
+    painter_->setTransform(local, true);
+    if (st_.bkMode == OPAQUE)
+        painter_->fillRect(textBox, st_.bkColor);
+    painter_->setFont(font);
+    painter_->setPen(st_.textColor);
+    if (!perGlyph) {
+        QString all;
+        for (const TextUnit& u : units)
+            all += u.text;
+        painter_->drawText(QPointF(x0, baseline), all);
+    } else {
+        double x = x0;
+        for (size_t i = 0; i < units.size(); ++i) {
+            painter_->drawText(QPointF(x, baseline), units[i].text);
+            x += advances[i];
+        }
+    }
+    painter_->restore();
+    return true;
+}
+
+bool Player::patternBlit(QRectF dest, quint32 rop) {
+    dest = dest.normalized();
+    if (!spend(1) || !cover(dest))
+        return false;
+    if (!painter_)
+        return true;
+    beginDraw();
+    switch (rop) {
+    case 0x00000042: painter_->fillRect(dest, Qt::black); break; // BLACKNESS
+    case 0x00FF0062: painter_->fillRect(dest, Qt::white); break; // WHITENESS
+    case 0x00550009:                                            // DSTINVERT
+        painter_->setCompositionMode(QPainter::CompositionMode_Difference);
+        painter_->fillRect(dest, Qt::white);
+        break;
+    case 0x005A0049: // PATINVERT
+        painter_->setCompositionMode(QPainter::CompositionMode_Difference);
+        painter_->fillRect(dest, makeBrush(st_.brush));
+        break;
+    case 0x00AA0029: break; // the destination itself
+    default:
+        if (st_.brush.style != 1)
+            painter_->fillRect(dest, makeBrush(st_.brush));
+        break;
+    }
+    return true;
+}
+
+bool Player::blit(QRectF dest, std::optional<QImage> image, QRect src, quint32 rop, bool bottomUpSource) {
+    QImage& img = *image;
+    if (!spend(qint64(img.width()) * img.height() / 16 + 1))
+        return false;
+    if (src.width() < 0 || src.height() < 0) {
+        // A negative source size mirrors like a negative destination.
+        if (src.width() < 0) {
+            src = QRect(src.x() + src.width(), src.y(), -src.width(), src.height());
+            dest = QRectF(dest.right(), dest.top(), -dest.width(), dest.height());
+        }
+        if (src.height() < 0) {
+            src = QRect(src.x(), src.y() + src.height(), src.width(), -src.height());
+            dest = QRectF(dest.left(), dest.bottom(), dest.width(), -dest.height());
+        }
+    }
+    if (bottomUpSource) // rows of this source are counted from the bottom
+        src.moveTop(img.height() - src.y() - src.height());
+    const QRect clipped = src.intersected(img.rect());
+    if (clipped.isEmpty() || dest.width() == 0 || dest.height() == 0)
+        return true;
+    // Keep the destination in step with a source that was cut at the image edge.
+    const double fx = dest.width() / src.width(), fy = dest.height() / src.height();
+    QRectF target(dest.left() + (clipped.left() - src.left()) * fx, dest.top() + (clipped.top() - src.top()) * fy,
+                   clipped.width() * fx, clipped.height() * fy);
+    const bool flipX = target.width() < 0, flipY = target.height() < 0;
+    target = target.normalized();
+    if (!cover(target))
+        return false;
+    if (!painter_)
+        return true;
+    QImage part = img.copy(clipped);
+    if (flipX || flipY)
+        part = part.mirrored(flipX, flipY);
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    switch (rop) {
+    case 0x00330008: // NOTSRCCOPY
+        part.invertPixels();
+        break;
+    case 0x008800C6: // SRCAND: white keeps the destination
+        part = keyedOut(part, 0xFFFFFFFF);
+        mode = QPainter::CompositionMode_Multiply;
+        break;
+    case 0x00EE0086: // SRCPAINT: black keeps the destination
+        part = keyedOut(part, 0xFF000000);
+        mode = QPainter::CompositionMode_Lighten;
+        break;
+    case 0x00660046: // SRCINVERT
+        part = keyedOut(part, 0xFF000000);
+        mode = QPainter::CompositionMode_Difference;
+        break;
+    default:
+        break;
+    }
+    beginDraw();
+    painter_->setCompositionMode(mode);
+    // Shrinking averages, as the half-tone mode does; enlarging keeps the pixels sharp.
+    const QRectF onDevice = base_.mapRect(target);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform,
+                            onDevice.width() < part.width() || onDevice.height() < part.height());
+    painter_->drawImage(target, part);
+    return true;
+}
+
+bool Player::fillRegion(const QPainterPath& logicalPath, const QBrush& brush, QPainter::CompositionMode mode) {
+    const QPainterPath path = logicalToFrame().map(logicalPath);
+    if (!spend(path.elementCount()) || !cover(path.controlPointRect()))
+        return false;
+    if (!painter_)
+        return true;
+    beginDraw();
+    painter_->setCompositionMode(mode);
+    painter_->fillPath(path, brush);
+    return true;
+}
+
+bool Player::regionRecord(ByteReader& r) {
+    r.u16(); // next in chain
+    r.s16(); // object type
+    r.u32(); // object count
+    r.s16(); // region size
+    const int scans = r.s16();
+    r.s16(); // largest scan
+    const qint16 bl = r.s16(), bt = r.s16(), br = r.s16(), bb = r.s16();
+    if (!r.ok() || scans < 0)
+        return broken();
+    RegionObj region;
+    region.path.setFillRule(Qt::WindingFill);
+    if (scans == 0) {
+        if (br > bl && bb > bt)
+            region.path.addRect(QRectF(QPointF(bl, bt), QPointF(br, bb)));
+    }
+    for (int i = 0; i < scans; ++i) {
+        const int count = r.u16();
+        const qint16 top = r.s16(), bottom = r.s16();
+        if (!r.ok() || (count & 1) || !r.has(qsizetype(count) * 2 + 2))
+            return broken();
+        if (!spend(count / 2 + 1))
+            return false;
+        for (int k = 0; k < count / 2; ++k) {
+            const qint16 left = r.s16(), right = r.s16();
+            if (right > left && bottom > top)
+                region.path.addRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
+        }
+        r.u16(); // count repeated
+    }
+    if (!r.ok())
+        return broken();
+    return addObject(std::move(region));
+}
+
+} // namespace
+
+bool playMetafile(const Metafile& file, QPainter& painter, const QTransform& frameToPainter, QString* error) {
+    Player player(file, file.frame(), &painter, frameToPainter);
+    return player.play(error);
+}
+
+bool measureDrawing(const Metafile& file, const Frame& frame, QRectF* drawn, QString* error) {
+    Player player(file, frame, nullptr, QTransform());
+    const bool ok = player.play(error);
+    if (drawn)
+        *drawn = player.drawn();
+    return ok;
+}
+
+} // namespace wortava::wmf

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/wmf/Metafile.h"
+
+#include <QPainter>
+#include <QRectF>
+#include <QTransform>
+
+namespace wortava::wmf {
+
+// Plays every record onto `painter`, whose coordinates relate to the natural frame by `frameToPainter`.
+// Stops with false (and a reason) at the first record that fails a check or when a cap is reached.
+bool playMetafile(const Metafile& file, QPainter& painter, const QTransform& frameToPainter,
+                  QString* error = nullptr);
+
+// Plays without painting and collects the bounds of what would be drawn, in the coordinates of `frame`.
+bool measureDrawing(const Metafile& file, const Frame& frame, QRectF* drawn, QString* error = nullptr);
+
+} // namespace wortava::wmf

@@ -1,0 +1,79 @@
+// wortava-wmf2png: renders a Windows Metafile to PNG with the program's own renderer.
+#include "platform/wmf/Render.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+int usage() {
+    std::fputs("Aufruf: wortava-wmf2png EINGABE.wmf AUSGABE.png [--scale S] [--transparent]\n"
+               "  --scale S       in S-facher Größe zeichnen (Standard 1)\n"
+               "  --transparent   durchsichtiger statt weißer Hintergrund\n",
+               stderr);
+    return 2;
+}
+
+void complain(const QString& text) {
+    std::fprintf(stderr, "wortava-wmf2png: %s\n", qPrintable(text));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QStringList files;
+    double scale = 1.0;
+    bool transparent = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--scale")) {
+            bool ok = false;
+            scale = i + 1 < args.size() ? args[++i].toDouble(&ok) : 0.0;
+            if (!ok || !(scale > 0) || scale > 64) {
+                complain(QStringLiteral("--scale braucht eine Zahl größer 0 und höchstens 64"));
+                return 2;
+            }
+        } else if (a == QLatin1String("--transparent")) {
+            transparent = true;
+        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            usage();
+            return 0;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            complain(QStringLiteral("unbekannte Option %1").arg(a));
+            return usage();
+        } else {
+            files << a;
+        }
+    }
+    if (files.size() != 2)
+        return usage();
+
+    QFile in(files[0]);
+    if (!in.open(QIODevice::ReadOnly)) {
+        complain(QStringLiteral("%1: %2").arg(files[0], in.errorString()));
+        return 1;
+    }
+    if (in.size() > wortava::wmf::Limits::maxFileBytes) {
+        complain(QStringLiteral("%1: Datei zu groß").arg(files[0]));
+        return 1;
+    }
+    QString error;
+    const QImage image = wortava::wmf::renderImage(in.readAll(), scale,
+                                                   transparent ? QColor(Qt::transparent) : QColor(Qt::white), &error);
+    if (image.isNull()) {
+        complain(QStringLiteral("%1: %2").arg(files[0], error));
+        return 1;
+    }
+    if (!image.save(files[1], "PNG")) {
+        complain(QStringLiteral("%1: kann nicht geschrieben werden").arg(files[1]));
+        return 1;
+    }
+    return 0;
+}
