@@ -31,6 +31,7 @@ public:
     void seedFromTimeOfDay() override { ++seeds; }
     float next() override;
     void push(float r) { draws_.push_back(r); }
+    void clear() { draws_.clear(); }
     std::size_t remaining() const { return draws_.size(); }
     int seeds = 0;
 

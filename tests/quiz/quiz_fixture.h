@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/MessageBoxes.h"
+#include "platform/RandomSource.h"
+#include "platform/Screens.h"
+#include "questiondb.h"
+#include "quiz/QuizScreen.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace quiztest {
+
+// Stands in for the menu: the quiz screens read the pupil's name from its box.
+class FakeMenu : public wortava::Screen {
+public:
+    FakeMenu()
+        : Screen(wortava::ScreenId::Menu) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("txtname"));
+    }
+    QLineEdit* name() { return findChild<QLineEdit*>(QStringLiteral("txtname")); }
+};
+
+// Hands out the test's prepared draws to every screen that asks for a random source.
+class SharedDraws final : public wortava::RandomSource {
+public:
+    explicit SharedDraws(std::shared_ptr<wortava::ScriptedRandomSource> s)
+        : s_(std::move(s)) {}
+    void seedFromTimeOfDay() override { s_->seedFromTimeOfDay(); }
+    float next() override { return s_->next(); }
+
+private:
+    std::shared_ptr<wortava::ScriptedRandomSource> s_;
+};
+
+inline const wortava::quiz::QuizVariant& variantFor(wortava::ScreenId id) {
+    using namespace wortava::quiz;
+    return id == wortava::ScreenId::Rechtschr ? kSpelling
+           : id == wortava::ScreenId::Gramm   ? kGrammar
+                                              : kTenses;
+}
+
+class QuizFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        using namespace wortava;
+        ASSERT_TRUE(programDir.isValid() && workDir.isValid());
+        QDir(programDir.path()).mkpath(QStringLiteral("auswertung"));
+        QDir(programDir.path()).mkpath(QStringLiteral("bilder"));
+        services().messageBoxes = &boxes;
+        services().makeRandom = [d = draws] { return std::make_unique<SharedDraws>(d); };
+        services().programFolder = programDir.path();
+        services().workingFolder = workDir.path();
+        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new FakeMenu; });
+        for (ScreenId id : {ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten})
+            ScreenRegistry::setFactory(id, [id] { return new quiz::QuizScreen(variantFor(id)); });
+        menu = new FakeMenu;
+    }
+
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<wortava::Screen*>(w))
+                s->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        wortava::services().messageBoxes = nullptr;
+    }
+
+    // Opens a quiz from the menu as the menu does, with `name` in its name box.
+    wortava::quiz::QuizScreen* openQuiz(wortava::ScreenId id, const QString& name = QStringLiteral("Gast")) {
+        menu->name()->setText(name);
+        auto* screen = static_cast<wortava::quiz::QuizScreen*>(wortava::screenSwitch(menu, id));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen;
+    }
+
+    QString resultsFile(const QString& name) const {
+        return QDir(programDir.path()).filePath("auswertung/" + name);
+    }
+
+    QTemporaryDir programDir, workDir;
+    wortava::ScriptedMessageBoxes boxes;
+    std::shared_ptr<wortava::ScriptedRandomSource> draws = std::make_shared<wortava::ScriptedRandomSource>();
+    FakeMenu* menu = nullptr;
+};
+
+} // namespace quiztest

@@ -1,0 +1,232 @@
+#include "quiz_fixture.h"
+
+#include "store/RecordCursor.h"
+
+#include <cmath>
+
+using namespace wortava;
+using namespace wortava::quiz;
+using quiztest::QuizFixture;
+using testsupport::row;
+
+namespace {
+
+std::vector<testsupport::Row> threeRows() {
+    return {row("Frage A", "falschA", "richtigA", "a"), row("Frage B", "falschB", "richtigB", "b"),
+            row("Frage C", "falschC", "richtigC", "c")};
+}
+
+struct VariantCase {
+    ScreenId id;
+    const char* load;
+    const char* answer;
+    const char* replay;
+};
+
+class EveryVariant : public QuizFixture, public ::testing::WithParamInterface<VariantCase> {};
+
+TEST_P(EveryVariant, AFullRoundWithReplayAndBack) {
+    const VariantCase v = GetParam();
+    testsupport::makeQuestionDb(workDir.path(), threeRows(), threeRows(), threeRows());
+    QuizScreen* quiz = openQuiz(v.id);
+    ASSERT_NE(quiz, nullptr);
+    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr) << "the menu closes after the quiz opened";
+    EXPECT_EQ(quiz->windowTitle(), QString::fromUtf8(v.load) + " Frage 1");
+    EXPECT_EQ(quiz->round().QuestionCounter, 1);
+    EXPECT_EQ(quiz->questionBox->text(), QStringLiteral("Frage A"))
+        << "the first question is the first record";
+    EXPECT_TRUE(quiz->questionBox->isReadOnly());
+
+    // Always the left button; the draws (all 0) keep the cursor on record 1.
+    for (int answer = 1; answer <= 19; ++answer) {
+        ASSERT_TRUE(quiz->cmdantwort[0]->isEnabled()) << answer;
+        boxes.setNextAnswer(MessageAnswer::Ok);
+        if (answer == 19)
+            boxes.setNextAnswer(MessageAnswer::Yes);
+        quiz->cmdantwort[0]->click();
+        if (answer < 19) {
+            EXPECT_EQ(quiz->windowTitle(),
+                      QString::fromUtf8(v.answer) + " Frage " + QString::number(answer + 1));
+        }
+    }
+    ASSERT_EQ(boxes.shown().size(), 20u);
+    EXPECT_EQ(boxes.shown().back().text, QStringLiteral("Der Test ist beendet. Willst du noch einmal?"));
+    EXPECT_EQ(boxes.shown().back().buttons, MessageButtons::YesNo);
+    EXPECT_EQ(boxes.shown().back().caption, QStringLiteral("Wortava"));
+    // Yes: a new round on the same screen.
+    EXPECT_EQ(quiz->windowTitle(), QString::fromUtf8(v.replay) + " Frage 1");
+    EXPECT_EQ(quiz->round().QuestionCounter, 1);
+    EXPECT_TRUE(quiz->cmdantwort[0]->isEnabled() && quiz->cmdantwort[1]->isEnabled());
+
+    quiz->cmdantwort[1]->click();
+    EXPECT_EQ(quiz->windowTitle(), QString::fromUtf8(v.answer) + " Frage 2");
+    quiz->cmdback->click();
+    EXPECT_NE(ScreenRegistry::find(ScreenId::Menu), nullptr);
+    EXPECT_EQ(ScreenRegistry::find(v.id), nullptr);
+}
+
+TEST_P(EveryVariant, NineteenAnswersThenTheButtonsStayDisabledAfterNo) {
+    const VariantCase v = GetParam();
+    testsupport::makeQuestionDb(workDir.path(), threeRows(), threeRows(), threeRows());
+    QuizScreen* quiz = openQuiz(v.id);
+    ASSERT_NE(quiz, nullptr);
+    // Capture the state the round is in when the play-again question is asked.
+    for (int answer = 1; answer <= 18; ++answer)
+        quiz->cmdantwort[1]->click();
+    EXPECT_EQ(quiz->round().QuestionCounter, 19);
+    boxes.setNextAnswer(MessageAnswer::Ok);
+    boxes.setNextAnswer(MessageAnswer::No);
+    quiz->cmdantwort[1]->click();
+    EXPECT_EQ(quiz->windowTitle(), QString::fromUtf8(v.answer) + " Frage 20");
+    EXPECT_FALSE(quiz->cmdantwort[0]->isEnabled());
+    EXPECT_FALSE(quiz->cmdantwort[1]->isEnabled());
+    EXPECT_NE(ScreenRegistry::find(ScreenId::Menu), nullptr) << "No returns to the menu";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quiz, EveryVariant,
+    ::testing::Values(VariantCase{ScreenId::Rechtschr, "Rechtschreibung", "Rechtschreibung",
+                                  "Rechtschreibung"},
+                      VariantCase{ScreenId::Gramm, "Grammatik", "Grammatik", "Grammatik"},
+                      VariantCase{ScreenId::Zeiten, "Zeitformen", "Zeiten", "Zeitenformen"}),
+    [](const auto& info) { return std::string(quiztest::variantFor(info.param.id).screenName); });
+
+struct PlacementCase {
+    ScreenId id;
+    float r;
+    bool wrongLeft;
+};
+
+class Placement : public QuizFixture, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(Placement, TheDrawPutsTheAnswersOnTheButtons) {
+    const PlacementCase c = GetParam();
+    testsupport::makeQuestionDb(workDir.path(), threeRows(), threeRows(), threeRows());
+    draws->push(c.r);
+    QuizScreen* quiz = openQuiz(c.id);
+    ASSERT_NE(quiz, nullptr);
+    EXPECT_EQ(quiz->cmdantwort[0]->text(),
+              c.wrongLeft ? QStringLiteral("falschA") : QStringLiteral("richtigA"));
+    EXPECT_EQ(quiz->cmdantwort[1]->text(),
+              c.wrongLeft ? QStringLiteral("richtigA") : QStringLiteral("falschA"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quiz, Placement,
+    ::testing::Values(
+        PlacementCase{ScreenId::Rechtschr, 0.3f, true}, PlacementCase{ScreenId::Rechtschr, 0.5f, true},
+        PlacementCase{ScreenId::Rechtschr, 0.7f, false}, PlacementCase{ScreenId::Gramm, 0.3f, false},
+        PlacementCase{ScreenId::Gramm, 0.5f, true}, PlacementCase{ScreenId::Gramm, 0.7f, true},
+        PlacementCase{ScreenId::Zeiten, 0.3f, false}, PlacementCase{ScreenId::Zeiten, 0.5f, true},
+        PlacementCase{ScreenId::Zeiten, std::nextafter(0.5f, 0.0f), false}));
+
+struct ClampCase {
+    ScreenId id;
+    bool fromAfterLast;
+    const char* expectedQuestion;
+};
+
+class Clamp : public QuizFixture, public ::testing::WithParamInterface<ClampCase> {};
+
+TEST_P(Clamp, ACursorOffTheRecordsIsPutBack) {
+    const ClampCase c = GetParam();
+    testsupport::makeQuestionDb(workDir.path(), threeRows(), threeRows(), threeRows());
+    QuizScreen* quiz = openQuiz(c.id);
+    ASSERT_NE(quiz, nullptr);
+    // The last draw decides the captions: the outer notification draws after the nested one.
+    store::RecordCursor& cursor = quiz->cursor();
+    if (c.fromAfterLast) {
+        cursor.moveLast();
+        draws->push(0.9f); // nested notification
+        draws->push(0.1f); // outer notification
+        cursor.moveNext();
+    } else {
+        cursor.setAbsolutePosition(1);
+        draws->push(0.9f);
+        draws->push(0.1f);
+        cursor.movePrevious();
+    }
+    EXPECT_EQ(quiz->questionBox->text(), QString::fromUtf8(c.expectedQuestion));
+    const bool wrongLeft = wrongAnswerLeft(quiz->variant().placement, 0.1f);
+    const QString letter = QString::fromUtf8(c.expectedQuestion).right(1);
+    EXPECT_EQ(quiz->cmdantwort[0]->text(), (wrongLeft ? "falsch" : "richtig") + letter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quiz, Clamp,
+                         ::testing::Values(ClampCase{ScreenId::Rechtschr, true, "Frage C"},
+                                           ClampCase{ScreenId::Rechtschr, false, "Frage C"},
+                                           ClampCase{ScreenId::Gramm, true, "Frage A"},
+                                           ClampCase{ScreenId::Gramm, false, "Frage A"},
+                                           ClampCase{ScreenId::Zeiten, true, "Frage C"},
+                                           ClampCase{ScreenId::Zeiten, false, "Frage C"}));
+
+TEST_F(QuizFixture, JudgingIsExactAndTheDrawPicksTheNextRecord) {
+    testsupport::makeQuestionDb(
+        workDir.path(), {row("Groß?", "Haus", "haus"), row("gleich", "x", "x"), row("dritte", "w", "r")});
+    draws->push(0.2f); // first notification: correct answer left on the grammar screen
+    QuizScreen* quiz = openQuiz(ScreenId::Gramm);
+    ASSERT_NE(quiz, nullptr);
+    ASSERT_EQ(quiz->cmdantwort[0]->text(), QStringLiteral("haus"));
+    draws->push(0.5f);            // floor(0.5 * 3 + 1) = 2
+    quiz->cmdantwort[1]->click(); // "Haus": differs only in case, so wrong
+    EXPECT_EQ(boxes.shown().back().text,
+              QStringLiteral("Das war leider nicht richtig. Du schaffst das beim nächsten Mal."));
+    EXPECT_EQ(quiz->questionBox->text(), QStringLiteral("gleich"));
+    quiz->cmdantwort[1]->click(); // both answers equal: right either way
+    EXPECT_EQ(boxes.shown().back().text, QStringLiteral("Richtig!"));
+    EXPECT_EQ(boxes.shown().back().caption, QStringLiteral("Wortava"));
+}
+
+TEST_F(QuizFixture, GrammarAndTensesRefuseToOpenWithoutQuestionsAndTheMenuStays) {
+    testsupport::makeQuestionDb(workDir.path());
+    for (ScreenId id : {ScreenId::Gramm, ScreenId::Zeiten}) {
+        boxes.clear();
+        EXPECT_EQ(openQuiz(id), nullptr);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("keine Fragen")));
+        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+    }
+    QFile::remove(QDir(workDir.path()).filePath("db1.mdb"));
+    for (ScreenId id : {ScreenId::Rechtschr, ScreenId::Gramm}) {
+        boxes.clear();
+        EXPECT_EQ(openQuiz(id), nullptr);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("db1.mdb")));
+        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+    }
+    EXPECT_FALSE(QFile::exists(QDir(workDir.path()).filePath("db1.mdb")))
+        << "a missing database is not created";
+}
+
+TEST_F(QuizFixture, NullAnswersOnTheGrammarScreenNeverCrash) {
+    testsupport::makeQuestionDb(workDir.path(),
+                                {testsupport::Row{std::nullopt, std::nullopt, std::nullopt, {}, {}}});
+    QuizScreen* quiz = openQuiz(ScreenId::Gramm);
+    ASSERT_NE(quiz, nullptr);
+    EXPECT_TRUE(quiz->cmdantwort[0]->text().isEmpty());
+    quiz->cmdantwort[0]->click();
+    EXPECT_EQ(boxes.shown().back().text,
+              QStringLiteral("Das war leider nicht richtig. Du schaffst das beim nächsten Mal."))
+        << "a null correct answer equals nothing";
+}
+
+TEST(Draw, StaysWithinOneToN) {
+    const float belowOne = std::nextafter(1.0f, 0.0f);
+    EXPECT_EQ(drawPosition(0.0f, 1), 1);
+    EXPECT_EQ(drawPosition(belowOne, 1), 1);
+    EXPECT_EQ(drawPosition(belowOne, 3), 3);
+    EXPECT_EQ(drawPosition(0.5f, 3), 2);
+    EXPECT_EQ(drawPosition(belowOne, 1'000'000), 1'000'000);
+    EXPECT_EQ(drawPosition(belowOne, 16'777'216), 16'777'216);
+    EXPECT_EQ(drawPosition(belowOne, 2'147'483'647), 2'147'483'520);
+    EXPECT_EQ(drawPosition(std::nextafter(0.0f, 1.0f), 2'147'483'647), 1);
+    ClockRandomSource random;
+    random.seedFromTimeOfDay();
+    for (int i = 0; i < 100000; ++i) {
+        const float r = random.next();
+        ASSERT_GE(r, 0.0f);
+        ASSERT_LT(r, 1.0f);
+    }
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+#include "quiz_fixture.h"
+
+#include "platform/Controls.h"
+
+#include <QImage>
+
+using namespace wortava;
+using namespace wortava::quiz;
+using quiztest::QuizFixture;
+using testsupport::row;
+
+namespace {
+
+const QColor kPicture(200, 30, 30);
+const QColor kPlaceholder(30, 30, 200);
+
+class SpellingFixture : public QuizFixture {
+protected:
+    void SetUp() override {
+        QuizFixture::SetUp();
+        // Pictures as Qt writes them: the loader reads by content, so a PNG named .wmf serves.
+        QImage big(400, 400, QImage::Format_RGB32);
+        big.fill(kPicture);
+        big.save(bilder("hund.wmf"), "PNG");
+        QImage small(20, 10, QImage::Format_RGB32);
+        small.fill(kPicture);
+        small.save(bilder("maus.wmf"), "PNG");
+        QImage placeholder(30, 30, QImage::Format_RGB32);
+        placeholder.fill(kPlaceholder);
+        placeholder.save(bilder("unbenannt.bmp"), "BMP");
+        testsupport::writeFile(bilder("kaputt.wmf"), "not a picture at all");
+    }
+    QString bilder(const QString& name) const { return QDir(programDir.path()).filePath("bilder/" + name); }
+
+    // What the box shows at a point, as drawn on screen.
+    static QColor shown(PictureBox* box, QPoint at) { return box->grab().toImage().pixelColor(at); }
+    static bool showsPlaceholder(PictureBox* box) { return shown(box, {5, 5}) == kPlaceholder; }
+    static bool showsPicture(PictureBox* box) { return shown(box, {5, 5}) == kPicture; }
+};
+
+TEST_F(SpellingFixture, PicturesAreDrawnUnscaledAndClippedOnTheBoxColour) {
+    testsupport::makeQuestionDb(workDir.path(), {},
+                                {row("q1", "a", "b", "hund"), row("q2", "c", "d", "maus")});
+    QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
+    ASSERT_NE(quiz, nullptr);
+    PictureBox* box = quiz->Picture1;
+    EXPECT_EQ(box->size(), QSize(193, 233));
+    EXPECT_EQ(quiz->round().PictureName, QStringLiteral("hund"));
+    EXPECT_EQ(shown(box, {192, 232}), kPicture) << "a larger picture fills the box to its edges";
+    draws->push(0.9f); // floor(0.9 * 2 + 1) = 2
+    quiz->cmdantwort[0]->click();
+    EXPECT_EQ(quiz->round().PictureName, QStringLiteral("maus"));
+    EXPECT_EQ(shown(box, {5, 5}), kPicture);
+    EXPECT_EQ(shown(box, {100, 100}), box->background()) << "a smaller picture leaves the box colour";
+    EXPECT_EQ(box->background(), systemColor(SystemColor::InfoBackground));
+}
+
+struct FailureCase {
+    const char* name;
+    std::optional<QString> bild;
+};
+
+class PictureFailures : public SpellingFixture, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PictureFailures, ThePlaceholderStandsInAndTheRoundGoesOn) {
+    testsupport::makeQuestionDb(
+        workDir.path(), {},
+        {row("q1", "a", "b", "hund"),
+         testsupport::Row{testsupport::txt("q2"), testsupport::txt("c"), testsupport::txt("d"),
+                          testsupport::txt("mittel"), GetParam().bild}});
+    QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
+    ASSERT_NE(quiz, nullptr);
+    EXPECT_TRUE(showsPicture(quiz->Picture1));
+    draws->push(0.9f); // the second record
+    boxes.clear();
+    quiz->cmdantwort[1]->click();
+    EXPECT_TRUE(showsPlaceholder(quiz->Picture1));
+    EXPECT_EQ(boxes.shown().size(), 1u) << "the verdict, and no message about the picture";
+    EXPECT_EQ(quiz->questionBox->text(), QStringLiteral("q2"));
+    EXPECT_EQ(quiz->round().QuestionCounter, 2);
+    EXPECT_EQ(quiz->windowTitle(), QStringLiteral("Rechtschreibung Frage 2"));
+    EXPECT_TRUE(quiz->lblauswertung->text().endsWith(QStringLiteral(" - Frage 1")));
+    // The next answer goes back to a loadable picture.
+    draws->push(0.1f);
+    quiz->cmdantwort[1]->click();
+    EXPECT_TRUE(showsPicture(quiz->Picture1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spelling, PictureFailures,
+                         ::testing::Values(FailureCase{"null", std::nullopt}, FailureCase{"empty", QString()},
+                                           FailureCase{"missing", QStringLiteral("gibtsnicht")},
+                                           FailureCase{"withExtension", QStringLiteral("hund.wmf")},
+                                           FailureCase{"notAPicture", QStringLiteral("kaputt")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpellingFixture, AnEmptyTableOpensWithThePlaceholderAndAnswersOnlyAdvance) {
+    testsupport::makeQuestionDb(workDir.path());
+    QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
+    ASSERT_NE(quiz, nullptr);
+    EXPECT_TRUE(showsPlaceholder(quiz->Picture1));
+    boxes.clear();
+    for (int i = 1; i <= 18; ++i)
+        quiz->cmdantwort[0]->click();
+    EXPECT_TRUE(boxes.shown().empty()) << "judging fails before the verdict";
+    EXPECT_EQ(quiz->round().QuestionCounter, 19);
+    EXPECT_EQ(quiz->windowTitle(), QStringLiteral("Rechtschreibung Frage 19"));
+    quiz->cmdantwort[0]->click();
+    ASSERT_EQ(boxes.shown().size(), 1u) << "the end of the round still comes";
+    EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::YesNo);
+}
+
+TEST_F(SpellingFixture, ANullAnswerKeepsTheCaptionsSetBeforeIt) {
+    testsupport::makeQuestionDb(workDir.path(), {},
+                                {row("q1", "a", "b", "hund"), testsupport::Row{testsupport::txt("q2"),
+                                                                               std::nullopt,
+                                                                               testsupport::txt("richtig"),
+                                                                               {},
+                                                                               testsupport::txt("maus")}});
+    QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
+    ASSERT_NE(quiz, nullptr);
+    draws->push(0.9f); // to record 2
+    draws->push(0.9f); // placement: correct left first, then the null wrong answer fails
+    quiz->cmdantwort[0]->click();
+    EXPECT_EQ(quiz->cmdantwort[0]->text(), QStringLiteral("richtig"));
+    EXPECT_EQ(quiz->cmdantwort[1]->text(), QStringLiteral("b")) << "the failed caption keeps its old text";
+    EXPECT_TRUE(showsPicture(quiz->Picture1)) << "the picture step after the move replaces the placeholder";
+    EXPECT_EQ(quiz->round().QuestionCounter, 2);
+}
+
+TEST_F(SpellingFixture, AFailedResultsWriteEndsTheRoundWithOnlyTheWayBack) {
+    testsupport::makeQuestionDb(workDir.path(), {}, {row("q1", "a", "b", "hund")});
+    QDir(programDir.path()).rmdir(QStringLiteral("auswertung"));
+    QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
+    ASSERT_NE(quiz, nullptr);
+    boxes.clear();
+    for (int i = 0; i < 19; ++i)
+        quiz->cmdantwort[0]->click();
+    EXPECT_EQ(boxes.shown().size(), 19u) << "verdicts only: no play-again question, no message";
+    EXPECT_EQ(quiz->round().QuestionCounter, 21);
+    EXPECT_EQ(quiz->windowTitle(), QStringLiteral("Rechtschreibung Frage 20"));
+    EXPECT_FALSE(quiz->cmdantwort[0]->isEnabled());
+    EXPECT_FALSE(quiz->cmdantwort[1]->isEnabled());
+    EXPECT_TRUE(showsPlaceholder(quiz->Picture1));
+    EXPECT_EQ(quiz->lblauswertung->text().count(QStringLiteral("\r\n")), 20) << "the log is kept";
+    quiz->cmdback->click();
+    EXPECT_NE(ScreenRegistry::find(ScreenId::Menu), nullptr);
+}
+
+TEST_F(SpellingFixture, WithoutAPlaceholderTheBoxShowsItsBackgroundAndTheRoundGoesOn) {
+    QFile::remove(bilder("unbenannt.bmp"));
+    testsupport::makeQuestionDb(workDir.path(), {}, {row("q1", "a", "b", "fehlt")});
+    QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
+    ASSERT_NE(quiz, nullptr);
+    EXPECT_EQ(shown(quiz->Picture1, {5, 5}), quiz->Picture1->background());
+    for (int i = 0; i < 19; ++i)
+        quiz->cmdantwort[0]->click();
+    EXPECT_EQ(boxes.shown().back().buttons, MessageButtons::YesNo);
+}
+
+} // namespace

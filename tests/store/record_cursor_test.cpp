@@ -1,0 +1,183 @@
+#include "questiondb.h"
+#include "store/RecordCursor.h"
+#include "testsupport.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace wortava::store;
+using testsupport::row;
+
+namespace {
+
+class CursorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = testsupport::makeQuestionDb(
+            dir.path(), {row("g1", "f1", "r1"), row("g2", "f2", "r2"), row("g3", "f3", "r3")}, {},
+            {row("z1", "zf", "zr")});
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_F(CursorTest, OpensAtTheFirstRecordAndNotifies) {
+    RecordCursor c;
+    int moves = 0;
+    c.setMoveHandler([&] { ++moves; });
+    c.open(path, OpenMode::ReadOnly, QuestionTable::Grammatik);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(c.absolutePosition(), 1);
+    EXPECT_EQ(c.recordCount(), 3);
+    EXPECT_EQ(c.fields(ColFrage), QStringLiteral("g1"));
+    EXPECT_EQ(c.fields(ColBild), std::nullopt);
+}
+
+TEST_F(CursorTest, MovesOffBothEndsAndRefusesPositionsOutside) {
+    RecordCursor c;
+    c.open(path, OpenMode::ReadOnly, QuestionTable::Grammatik);
+    c.movePrevious();
+    EXPECT_EQ(c.absolutePosition(), RecordCursor::kBeforeFirst);
+    EXPECT_THROW(c.fields(ColFrage), StoreError);
+    c.moveNext();
+    EXPECT_EQ(c.absolutePosition(), 1);
+    c.moveLast();
+    EXPECT_EQ(c.fields(ColFrage), QStringLiteral("g3"));
+    c.moveNext();
+    EXPECT_EQ(c.absolutePosition(), RecordCursor::kAfterLast);
+    EXPECT_THROW(c.moveNext(), StoreError);
+    c.movePrevious();
+    EXPECT_EQ(c.absolutePosition(), 3);
+    for (int bad : {0, -1, 4, -3})
+        EXPECT_THROW(c.setAbsolutePosition(bad), StoreError) << bad;
+    EXPECT_EQ(c.absolutePosition(), 3);
+    c.setAbsolutePosition(2);
+    EXPECT_EQ(c.fields(ColRichtig), QStringLiteral("r2"));
+}
+
+TEST_F(CursorTest, NestedNotificationEndsBeforeTheOuterGoesOn) {
+    RecordCursor c;
+    std::vector<std::string> trace;
+    c.setMoveHandler([&] {
+        trace.push_back("enter " + std::to_string(c.absolutePosition()));
+        if (c.absolutePosition() == RecordCursor::kAfterLast)
+            c.setAbsolutePosition(c.recordCount());
+        trace.push_back("leave " + std::to_string(c.absolutePosition()));
+    });
+    c.open(path, OpenMode::ReadOnly, QuestionTable::Grammatik);
+    c.moveLast();
+    trace.clear();
+    c.moveNext();
+    const std::vector<std::string> expected = {"enter -3", "enter 3", "leave 3", "leave 3"};
+    EXPECT_EQ(trace, expected);
+}
+
+TEST_F(CursorTest, TableSwitchAndEmptyTable) {
+    RecordCursor c;
+    c.open(path, OpenMode::ReadWrite, QuestionTable::Grammatik);
+    c.setRecordSource(QuestionTable::Zeiten);
+    c.refresh();
+    EXPECT_EQ(c.recordCount(), 1);
+    EXPECT_EQ(c.fields(ColFrage), QStringLiteral("z1"));
+    c.setRecordSource(QuestionTable::Rechtschreibung);
+    c.refresh();
+    EXPECT_EQ(c.recordCount(), 0);
+    EXPECT_FALSE(c.hasCurrent());
+    EXPECT_THROW(c.fields(ColFrage), StoreError);
+    EXPECT_THROW(c.setAbsolutePosition(1), StoreError);
+}
+
+TEST_F(CursorTest, BoundBoxesFollowMovesAndStoreEditsAtTheNextMove) {
+    QLineEdit frage, bild, readOnlyBox;
+    readOnlyBox.setReadOnly(true);
+    {
+        RecordCursor c;
+        c.open(path, OpenMode::ReadWrite, QuestionTable::Grammatik);
+        c.bind(QStringLiteral("Frage"), &frage);
+        c.bind(QStringLiteral("Bild"), &bild);
+        c.bind(QStringLiteral("richtige Antwort"), &readOnlyBox);
+        EXPECT_EQ(frage.text(), QStringLiteral("g1"));
+        // Typed text, as a user types it: the box marks itself modified.
+        frage.selectAll();
+        frage.insert(QStringLiteral("geändert „ß“"));
+        bild.insert(QStringLiteral("hund"));
+        readOnlyBox.setText(QStringLiteral("never stored"));
+        readOnlyBox.setModified(true);
+        c.moveNext();
+        EXPECT_EQ(frage.text(), QStringLiteral("g2"));
+        EXPECT_FALSE(frage.isModified());
+    }
+    RecordCursor again;
+    again.open(path, OpenMode::ReadOnly, QuestionTable::Grammatik);
+    EXPECT_EQ(again.fields(ColFrage), QStringLiteral("geändert „ß“"));
+    EXPECT_EQ(again.fields(ColBild), QStringLiteral("hund"));
+    EXPECT_EQ(again.fields(ColRichtig), QStringLiteral("r1"));
+}
+
+TEST_F(CursorTest, AddNewIsStoredAtTheNextMoveAndDeleteRemovesAtOnce) {
+    QLineEdit frage;
+    RecordCursor c;
+    c.open(path, OpenMode::ReadWrite, QuestionTable::Grammatik);
+    c.bind(QStringLiteral("Frage"), &frage);
+    c.addNew();
+    EXPECT_EQ(c.recordCount(), 4);
+    EXPECT_EQ(c.absolutePosition(), 4);
+    EXPECT_TRUE(frage.text().isEmpty());
+    frage.insert(QStringLiteral("neu"));
+    c.moveNext();
+    EXPECT_EQ(c.absolutePosition(), RecordCursor::kAfterLast);
+    c.setAbsolutePosition(1);
+    c.deleteCurrent();
+    EXPECT_FALSE(c.hasCurrent());
+    EXPECT_EQ(c.recordCount(), 3);
+    c.moveLast();
+
+    RecordCursor reader;
+    reader.open(path, OpenMode::ReadOnly, QuestionTable::Grammatik);
+    ASSERT_EQ(reader.recordCount(), 3);
+    EXPECT_EQ(reader.fields(ColFrage), QStringLiteral("g2"));
+    reader.moveLast();
+    EXPECT_EQ(reader.fields(ColFrage), QStringLiteral("neu"));
+    EXPECT_EQ(reader.fields(ColFalsch), std::nullopt);
+}
+
+TEST_F(CursorTest, ReadOnlyCursorRefusesWrites) {
+    RecordCursor c;
+    c.open(path, OpenMode::ReadOnly, QuestionTable::Grammatik);
+    EXPECT_THROW(c.addNew(), StoreError);
+    EXPECT_THROW(c.deleteCurrent(), StoreError);
+    EXPECT_EQ(c.recordCount(), 3);
+}
+
+TEST(CursorOpen, MissingDamagedOrIncompleteDatabasesAreErrorsAndNothingIsCreated) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("db1.mdb"));
+    RecordCursor c;
+    EXPECT_THROW(c.open(missing, OpenMode::ReadOnly, QuestionTable::Grammatik), StoreError);
+    EXPECT_FALSE(QFile::exists(missing));
+
+    const QString text = dir.filePath(QStringLiteral("text.mdb"));
+    testsupport::writeFile(text, QByteArray("Standard Jet DB, but not really\n").repeated(100));
+    EXPECT_THROW(c.open(text, OpenMode::ReadOnly, QuestionTable::Grammatik), StoreError);
+
+    const QString empty = dir.filePath(QStringLiteral("empty.mdb"));
+    testsupport::writeFile(empty, {});
+    EXPECT_THROW(c.open(empty, OpenMode::ReadOnly, QuestionTable::Zeiten), StoreError);
+    EXPECT_FALSE(c.isOpen());
+}
+
+TEST_F(CursorTest, ARecordDeletedByAnotherConnectionReadsAsNulls) {
+    RecordCursor quiz, editor;
+    quiz.open(path, OpenMode::ReadOnly, QuestionTable::Grammatik);
+    editor.open(path, OpenMode::ReadWrite, QuestionTable::Grammatik);
+    editor.setAbsolutePosition(2);
+    editor.deleteCurrent();
+    quiz.setAbsolutePosition(2);
+    EXPECT_TRUE(quiz.hasCurrent());
+    for (int col = ColFrage; col <= ColBild; ++col)
+        EXPECT_EQ(quiz.fields(col), std::nullopt);
+}
+
+} // namespace
