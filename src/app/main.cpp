@@ -1,3 +1,4 @@
+#include "editor/EditorScreen.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RandomSource.h"
@@ -6,10 +7,6 @@
 #include "shell/MenuScreen.h"
 #include "shell/StartScreen.h"
 #include "shell/access/AccessSettings.h"
-#if __has_include("editor/EditorScreen.h")
-#include "editor/EditorScreen.h"
-#define WORTAVA_HAS_EDITOR 1
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -47,9 +44,7 @@ int main(int argc, char** argv) {
     ScreenRegistry::setFactory(ScreenId::Rechtschr, [] { return new quiz::QuizScreen(quiz::kSpelling); });
     ScreenRegistry::setFactory(ScreenId::Gramm, [] { return new quiz::QuizScreen(quiz::kGrammar); });
     ScreenRegistry::setFactory(ScreenId::Zeiten, [] { return new quiz::QuizScreen(quiz::kTenses); });
-#ifdef WORTAVA_HAS_EDITOR
     ScreenRegistry::setFactory(ScreenId::Editor, [] { return new EditorScreen; });
-#endif
 
     if (!ScreenRegistry::openFirst(ScreenId::Start))
         return 1;
