@@ -1,0 +1,229 @@
+#include "ClassResults.h"
+
+#include "platform/Cp1252.h"
+#include "store/Database.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wortava::auswertung {
+
+using store::QuestionTable;
+
+namespace {
+
+// Far beyond years of rounds (about 2 KB each); a bigger file is not a results file.
+constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+
+int topicRank(QuestionTable t) {
+    for (int i = 0; i < topics().size(); ++i)
+        if (topics()[i].table == t)
+            return i;
+    return 0;
+}
+
+// Opened without blocking and checked to be a plain file after opening, so a pipe or device put
+// in place of a results file cannot make the read hang.
+std::optional<QByteArray> readRegularFile(const QString& path, QString* why) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        ::close(fd);
+        *why = QStringLiteral("keine gewöhnliche Datei oder größer als 64 MB");
+        return std::nullopt;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = f.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = f.read(kMaxFileSize);
+    if (f.error() != QFileDevice::NoError) {
+        *why = f.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+struct ReadFile {
+    QString name;
+    ResultsFileName id;
+    QDateTime lastChange;
+    ParsedFile parsed;
+};
+
+} // namespace
+
+QString QuestionTally::mostCommonWrong(int* count) const {
+    QString best;
+    int bestCount = 0;
+    for (auto it = wrongAnswers.cbegin(); it != wrongAnswers.cend(); ++it)
+        if (it.value() > bestCount) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    if (count)
+        *count = bestCount;
+    return best;
+}
+
+double QuestionTally::misleadScore() const {
+    if (asked == 0)
+        return 0.0;
+    const double z = 1.96;
+    const double n = asked;
+    const double p = shareWrong();
+    const double centre = p + z * z / (2 * n);
+    const double spread = z * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n));
+    return (centre - spread) / (1 + z * z / n);
+}
+
+QMap<QuestionTable, QuestionCatalog> loadCatalogs(const QString& databasePath) {
+    const store::Database db(databasePath, store::OpenMode::ReadOnly);
+    QMap<QuestionTable, QuestionCatalog> out;
+    for (const Topic& t : topics()) {
+        // The table name comes from the fixed set only.
+        const QByteArray sql =
+            QStringLiteral("SELECT \"Frage\", \"richtige Antwort\", \"falsche Antwort\" FROM \"%1\"")
+                .arg(store::tableName(t.table))
+                .toUtf8();
+        store::Statement st(db, sql.constData());
+        QuestionCatalog& catalog = out[t.table];
+        // The results file holds what Windows-1252 could keep of each text.
+        const auto asWritten = [](const std::optional<QString>& v) {
+            return fromCp1252(toCp1252(v.value_or(QString())));
+        };
+        while (st.step())
+            catalog.add(asWritten(st.text(0)), asWritten(st.text(1)), asWritten(st.text(2)));
+    }
+    return out;
+}
+
+ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, QuestionCatalog>* database,
+                               const Progress& progress) {
+    ClassResults out;
+    // QDir::Files without QDir::System leaves out pipes and devices, which could block a read.
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    QList<QFileInfo> candidates;
+    for (const QFileInfo& info : entries)
+        if (parseResultsFileName(info.fileName()))
+            candidates.append(info);
+
+    QList<ReadFile> files;
+    for (int i = 0; i < candidates.size(); ++i) {
+        const QFileInfo& info = candidates[i];
+        const ResultsFileName id = *parseResultsFileName(info.fileName());
+        QString why;
+        const std::optional<QByteArray> bytes = readRegularFile(info.absoluteFilePath(), &why);
+        if (!bytes) {
+            out.unreadable.append(info.fileName() + QStringLiteral(": ") + why);
+        } else {
+            const QuestionCatalog* catalog =
+                database && database->contains(id.table) ? &database->find(id.table).value() : nullptr;
+            files.append({info.fileName(), id, info.lastModified(), parseResults(*bytes, id.table, catalog)});
+        }
+        if (progress)
+            progress(i + 1, static_cast<int>(candidates.size()));
+    }
+    out.filesRead = static_cast<int>(files.size());
+
+    // Lines that split in several ways may be settled by what the other lines of the class say.
+    QMap<QuestionTable, QuestionCatalog> learned;
+    for (const ReadFile& f : files)
+        for (const Round& r : f.parsed.rounds)
+            for (const Answer& a : r.answers)
+                learned[f.id.table].add(a.question, a.correct);
+    for (ReadFile& f : files)
+        resolvePending(f.parsed, learned[f.id.table]);
+
+    QMap<QString, int> pupilIndex; // pupil + '\0' + topic
+    QMap<QString, int> questionIndex;
+    QMap<QString, QDateTime> lastRoundFrom;
+    for (const ReadFile& f : files) {
+        for (const Issue& issue : f.parsed.issues)
+            out.issues.append({f.name, issue});
+        const QString pk = f.id.pupil + QChar(0) + QString::number(topicRank(f.id.table));
+        if (!pupilIndex.contains(pk)) {
+            pupilIndex.insert(pk, static_cast<int>(out.pupils.size()));
+            PupilTopic p;
+            p.pupil = f.id.pupil;
+            p.table = f.id.table;
+            out.pupils.append(p);
+        }
+        PupilTopic& p = out.pupils[pupilIndex[pk]];
+        for (const Round& r : f.parsed.rounds) {
+            ++p.rounds;
+            for (const Answer& a : r.answers) {
+                ++p.answers;
+                p.right += a.right ? 1 : 0;
+                const QString qk =
+                    QString::number(topicRank(f.id.table)) + QChar(0) + a.question + QChar(0) + a.correct;
+                if (!questionIndex.contains(qk)) {
+                    questionIndex.insert(qk, static_cast<int>(out.questions.size()));
+                    QuestionTally q;
+                    q.table = f.id.table;
+                    q.question = a.question;
+                    q.correct = a.correct;
+                    out.questions.append(q);
+                }
+                QuestionTally& q = out.questions[questionIndex[qk]];
+                ++q.asked;
+                if (!a.right) {
+                    ++q.wrong;
+                    ++q.wrongAnswers[a.given];
+                }
+            }
+        }
+        // Two files of one pupil and topic (letter case of the suffix): the newer one has the last round.
+        if (!f.parsed.rounds.isEmpty() &&
+            (!lastRoundFrom.contains(pk) || f.lastChange >= lastRoundFrom[pk])) {
+            const Round& last = f.parsed.rounds.back();
+            p.lastRoundAnswers = static_cast<int>(last.answers.size());
+            p.lastRoundRight = static_cast<int>(std::count_if(last.answers.begin(), last.answers.end(),
+                                                              [](const Answer& a) { return a.right; }));
+            lastRoundFrom[pk] = f.lastChange;
+        }
+        if (!p.lastChange.isValid() || f.lastChange > p.lastChange)
+            p.lastChange = f.lastChange;
+    }
+
+    QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(out.pupils.begin(), out.pupils.end(), [&](const PupilTopic& a, const PupilTopic& b) {
+        if (const int c = collator.compare(a.pupil, b.pupil))
+            return c < 0;
+        if (a.pupil != b.pupil)
+            return a.pupil < b.pupil;
+        return topicRank(a.table) < topicRank(b.table);
+    });
+    std::stable_sort(out.questions.begin(), out.questions.end(),
+                     [&](const QuestionTally& a, const QuestionTally& b) {
+                         if (a.misleadScore() != b.misleadScore())
+                             return a.misleadScore() > b.misleadScore();
+                         if (a.wrong != b.wrong)
+                             return a.wrong > b.wrong;
+                         if (topicRank(a.table) != topicRank(b.table))
+                             return topicRank(a.table) < topicRank(b.table);
+                         if (const int c = collator.compare(a.question, b.question))
+                             return c < 0;
+                         return a.correct < b.correct;
+                     });
+    return out;
+}
+
+} // namespace wortava::auswertung

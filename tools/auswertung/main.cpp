@@ -1,0 +1,144 @@
+// wortava-auswertung: the class overview from the results files of the "auswertung" folder.
+#include "ClassResults.h"
+#include "Reports.h"
+
+#include "store/StoreError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstdio>
+
+using namespace wortava;
+using namespace wortava::auswertung;
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+// Below this many files the run is over before a progress line would help.
+constexpr int kProgressFrom = 100;
+
+void err(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+void usage(FILE* to) {
+    std::fputs("Aufruf: wortava-auswertung [ORDNER] [--db DATEI] [--out ORDNER]\n"
+               "\n"
+               "Liest alle Ergebnisdateien (<Name>_rechtschreibung.txt, <Name>_Grammatik.txt,\n"
+               "<Name>_zeitformen.txt) und schreibt klasse.csv, fragen.csv und bericht.html.\n"
+               "Die Ergebnisdateien werden nur gelesen, nie verändert.\n"
+               "\n"
+               "  ORDNER        Ordner mit den Ergebnisdateien\n"
+               "                (ohne Angabe: \"auswertung\" neben dem Programm)\n"
+               "  --db DATEI    Fragendatenbank (z. B. db1.mdb), nur lesend geöffnet; trennt Zeilen,\n"
+               "                deren Fragen oder Antworten selbst \" - \" enthalten\n"
+               "  --out ORDNER  wohin die drei Dateien geschrieben werden (ohne Angabe: aktueller Ordner)\n"
+               "  --help        diese Hilfe\n",
+               to);
+}
+
+bool save(const QString& path, const QByteArray& bytes) {
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+        return true;
+    err(QStringLiteral("Fehler: „%1“ konnte nicht geschrieben werden: %2").arg(path, f.errorString()));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString folder;
+    QString database;
+    QString out = QDir::currentPath();
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            usage(stdout);
+            return 0;
+        }
+        if (a == QLatin1String("--db") || a == QLatin1String("--out")) {
+            if (i + 1 >= args.size()) {
+                err(QStringLiteral("Fehler: nach %1 fehlt die Angabe.").arg(a));
+                usage(stderr);
+                return kExitUsage;
+            }
+            (a == QLatin1String("--db") ? database : out) = args[++i];
+        } else if (a.startsWith(QLatin1String("--")) || !folder.isEmpty()) {
+            err(QStringLiteral("Fehler: unbekannte Angabe „%1“.").arg(a));
+            usage(stderr);
+            return kExitUsage;
+        } else {
+            folder = a;
+        }
+    }
+    if (folder.isEmpty())
+        folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("auswertung"));
+
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir()) {
+        err(QStringLiteral("Fehler: Der Ordner mit den Ergebnisdateien „%1“ wurde nicht gefunden.")
+                .arg(QDir::toNativeSeparators(folder)));
+        return kExitFailure;
+    }
+    if (!folderInfo.isReadable() || !folderInfo.isExecutable()) {
+        err(QStringLiteral("Fehler: Der Ordner „%1“ kann nicht gelesen werden.").arg(folder));
+        return kExitFailure;
+    }
+
+    QMap<store::QuestionTable, QuestionCatalog> catalogs;
+    if (!database.isEmpty()) {
+        try {
+            catalogs = loadCatalogs(database);
+        } catch (const store::StoreError& e) {
+            err(QStringLiteral("Fehler: %1 (%2)").arg(e.message(), database));
+            return kExitFailure;
+        }
+    }
+
+    const ClassResults results =
+        readResultsFolder(folder, database.isEmpty() ? nullptr : &catalogs, [](int done, int total) {
+            if (total >= kProgressFrom && (done % 50 == 0 || done == total))
+                err(QStringLiteral("%1 von %2 Dateien gelesen …").arg(done).arg(total));
+        });
+
+    int skipped = 0;
+    for (const FileIssue& fi : results.issues) {
+        skipped += fi.issue.skipped ? 1 : 0;
+        err(QStringLiteral("%1:%2: %3%4")
+                .arg(fi.file, QString::number(fi.issue.line),
+                     fi.issue.skipped ? QStringLiteral("übersprungen: ") : QString(), fi.issue.reason));
+    }
+    for (const QString& u : results.unreadable)
+        err(QStringLiteral("nicht lesbar: %1").arg(u));
+
+    if (!QDir().mkpath(out)) {
+        err(QStringLiteral("Fehler: Der Ausgabeordner „%1“ kann nicht angelegt werden.").arg(out));
+        return kExitFailure;
+    }
+    const QDir outDir(out);
+    const QString shown = QDir::toNativeSeparators(folderInfo.absoluteFilePath());
+    if (!save(outDir.filePath(QStringLiteral("klasse.csv")), classCsv(results)) ||
+        !save(outDir.filePath(QStringLiteral("fragen.csv")), questionsCsv(results)) ||
+        !save(outDir.filePath(QStringLiteral("bericht.html")),
+              reportHtml(results, shown, QDateTime::currentDateTime())))
+        return kExitFailure;
+
+    int answers = 0;
+    for (const PupilTopic& p : results.pupils)
+        answers += p.answers;
+    const QString summary =
+        QStringLiteral("%1 Ergebnisdateien, %2 Antworten gelesen%3; klasse.csv, fragen.csv und "
+                       "bericht.html in %4\n")
+            .arg(QString::number(results.filesRead), QString::number(answers),
+                 skipped ? QStringLiteral(" (%1 Zeilen übersprungen)").arg(skipped) : QString(),
+                 QDir::toNativeSeparators(outDir.absolutePath()));
+    std::fputs(summary.toLocal8Bit().constData(), stdout);
+    return 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "store/Questions.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace wortava::fragen {
+
+enum class Encoding { Utf8, Windows1252 };
+// "utf-8" / "utf8", "windows-1252" / "cp1252"; case-blind.
+std::optional<Encoding> encodingFromName(const QString& name);
+
+// The five columns a teacher sees, in the order of the header row; the key column stays inside
+// the database.
+inline constexpr std::array<int, 5> kVisibleColumns = {store::ColFrage, store::ColFalsch, store::ColRichtig,
+                                                       store::ColSchwierigkeit, store::ColBild};
+
+struct Row {
+    std::array<std::optional<QString>, 5> values; // by kVisibleColumns; nullopt is NULL
+    bool operator==(const Row&) const = default;
+};
+
+struct Problem {
+    int line = 0; // 0 when it concerns no line of the file
+    QString reason;
+};
+
+// NULL is written as an empty field, the empty text as "" so both come back as they were.
+// Fails (nullopt, *problem set) when a text cannot be written in the encoding.
+std::optional<QByteArray> encodeCsv(const QList<Row>& rows, Encoding encoding, Problem* problem);
+
+// An unquoted empty field is NULL, a quoted one ("") the empty text. Columns may come in any
+// order; "Schwierigkeitsgrad" and "Bild" may be missing (NULL). Blank lines are skipped and
+// counted in *skipped. Fails on the first bad line; *warnings gets hints that do not fail.
+std::optional<QList<Row>> decodeCsv(const QByteArray& bytes, Encoding encoding, Problem* problem,
+                                    QStringList* warnings = nullptr, int* skipped = nullptr);
+
+// Throw store::StoreError. The database is never created.
+QList<Row> readRows(const QString& databasePath, store::QuestionTable table);
+// One transaction: all rows are stored, or none and the table stays as it was.
+void writeRows(const QString& databasePath, store::QuestionTable table, const QList<Row>& rows, bool replace);
+
+} // namespace wortava::fragen
