@@ -16,6 +16,8 @@ class StartScreen : public Screen {
 public:
     StartScreen();
     void load() override;
+    // The timer's tick: toggles the colour of "Start".
+    void onTick();
 
     PictureBox* Picture1;
     Label* lblTitel;
@@ -30,7 +32,6 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    void onTick();
     void onStartClicked();
 
     QPoint placed_;
