@@ -139,7 +139,7 @@ ResolvedDatabase convertToTemporary(const QString& path, const ResolveOptions& o
     }
     const QString target = stores.dir->filePath(QStringLiteral("db1-%1.mdb").arg(++stores.next));
     const ConverterRun run = runConverter(converterPath(options), path, target, options.timeoutMs);
-    if (!run.ok()) {
+    if (!run.ok() || sniffStoreFile(target).format != StoreFormat::SQLite) {
         QFile::remove(target);
         throw StoreError(converterFailureText(run, QFileInfo(path).fileName()));
     }
@@ -170,7 +170,7 @@ std::optional<ResolvedDatabase> convertInPlace(const QString& path, const QStrin
         return std::nullopt;
     const QString converted = work.filePath(QStringLiteral("db1.mdb"));
     const ConverterRun run = runConverter(converterPath(options), path, converted, options.timeoutMs);
-    if (!run.ok())
+    if (!run.ok() || sniffStoreFile(converted).format != StoreFormat::SQLite)
         throw StoreError(converterFailureText(run, QStringLiteral("db1.mdb")));
     // The new file gets the old one's permission bits: a file made read-only stays read-only.
     struct stat st {};

@@ -1,0 +1,178 @@
+#include "JetTestSupport.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using jettest::mdbFixture;
+
+namespace {
+
+const QStringList kTables = {QStringLiteral("grammatik"), QStringLiteral("rechtschreibung"),
+                             QStringLiteral("zeiten")};
+
+struct ToolRun {
+    int code = -1; // -1: crashed or did not finish
+    QString output;
+};
+
+ToolRun runTool(const QStringList& args) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(jettest::converterTool(), args);
+    ToolRun run;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.output = QString::fromUtf8(process.readAll());
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.code = process.exitCode();
+    return run;
+}
+
+void expectStoreMatchesFixture(const QString& store) {
+    for (const QString& table : kTables)
+        EXPECT_EQ(jettest::storeDump(store, table), jettest::expectedDump(table)) << table.toStdString();
+}
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class ImportTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFileInfo(jettest::converterTool()).isExecutable()) << "build wortava-import-mdb first";
+    }
+    QString copyOf(const QString& fixture, const QString& name) {
+        const QString path = dir_.filePath(name);
+        testsupport::writeFile(path, testsupport::readFile(mdbFixture(fixture)));
+        return path;
+    }
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST_F(ImportTool, ConvertsTheFixtureBesideTheSourceByDefault) {
+    WORTAVA_REQUIRE_SHARED();
+    const QString source = copyOf(QStringLiteral("made/db1.mdb"), QStringLiteral("schule.mdb"));
+    QElapsedTimer clock;
+    clock.start();
+    const ToolRun run = runTool({source});
+    const qint64 ms = clock.elapsed();
+    ASSERT_EQ(run.code, 0) << run.output.toStdString();
+    std::printf("conversion of made/db1.mdb by the tool: %lld ms (process start included)\n",
+                static_cast<long long>(ms));
+    EXPECT_TRUE(run.output.contains(QStringLiteral("rechtschreibung: 10 Zeilen")))
+        << run.output.toStdString();
+    expectStoreMatchesFixture(dir_.filePath(QStringLiteral("schule.sqlite")));
+    EXPECT_EQ(testsupport::readFile(source),
+              testsupport::readFile(mdbFixture(QStringLiteral("made/db1.mdb"))));
+    EXPECT_EQ(entries(dir_.path()), (QStringList{"schule.mdb", "schule.sqlite"}));
+}
+
+TEST_F(ImportTool, ExitCodesTellWhatWentWrong) {
+    WORTAVA_REQUIRE_SHARED();
+    const QString good = copyOf(QStringLiteral("made/db1.mdb"), QStringLiteral("db1.mdb"));
+    const QString target = dir_.filePath(QStringLiteral("neu.sqlite"));
+    struct Case {
+        const char* name;
+        QStringList args;
+        int code;
+    };
+    const Case cases[] = {
+        {"no arguments", {}, 1},
+        {"unknown option", {"--bogus", good, target}, 1},
+        {"three paths", {good, target, target}, 1},
+        {"source is target", {"--force", good, good}, 1},
+        {"missing source", {dir_.filePath("fehlt.mdb"), target}, 2},
+        {"plain text", {mdbFixture("bad/text.mdb"), target}, 3},
+        {"empty file", {mdbFixture("bad/empty.mdb"), target}, 3},
+        {"foreign signature", {mdbFixture("bad/badsig.mdb"), target}, 3},
+        {"unknown version", {mdbFixture("bad/badver.mdb"), target}, 4},
+        {"Jet 3 without question tables", {mdbFixture("real/testV1997.mdb"), target}, 5},
+        {"Jet 4 without question tables", {mdbFixture("real/testV2000.mdb"), target}, 5},
+        {"compressed Unicode, no question tables", {mdbFixture("real/testUnicodeCompV2003.mdb"), target}, 5},
+        {"numeric columns, no question tables", {mdbFixture("real/mdb-reader-V2003-numeric.mdb"), target}, 5},
+        {"other table", {mdbFixture("made/edge.mdb"), target}, 5},
+        {"folder not writable", {good, "/proc/wortava-neu.sqlite"}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.code, c.code) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("wortava-import-mdb"))) << run.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    EXPECT_EQ(testsupport::readFile(good), testsupport::readFile(mdbFixture(QStringLiteral("made/db1.mdb"))));
+    EXPECT_EQ(entries(dir_.path()), QStringList{"db1.mdb"});
+}
+
+TEST_F(ImportTool, ReplacesAnExistingTargetOnlyWithForce) {
+    WORTAVA_REQUIRE_SHARED();
+    const QString source = copyOf(QStringLiteral("made/db1.mdb"), QStringLiteral("db1.mdb"));
+    const QString target = dir_.filePath(QStringLiteral("fragen.sqlite"));
+    testsupport::writeFile(target, "schon da");
+
+    const ToolRun refused = runTool({source, target});
+    EXPECT_EQ(refused.code, 6) << refused.output.toStdString();
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("--force")));
+    EXPECT_EQ(testsupport::readFile(target), QByteArray("schon da"));
+
+    const ToolRun forced = runTool({"--force", "--quiet", source, target});
+    EXPECT_EQ(forced.code, 0) << forced.output.toStdString();
+    EXPECT_TRUE(forced.output.isEmpty()) << forced.output.toStdString();
+    expectStoreMatchesFixture(target);
+    EXPECT_EQ(entries(dir_.path()), (QStringList{"db1.mdb", "fragen.sqlite"}));
+}
+
+// Each damaged copy ends in an exit code of its own, not in a crash, and leaves nothing behind.
+TEST_F(ImportTool, RefusesEveryDamagedCopy) {
+    WORTAVA_REQUIRE_SHARED();
+    const QStringList bad =
+        QDir(mdbFixture(QStringLiteral("bad"))).entryList({"*.mdb"}, QDir::Files, QDir::Name);
+    ASSERT_GE(bad.size(), 10);
+    for (const QString& name : bad) {
+        SCOPED_TRACE(name.toStdString());
+        const QString source = copyOf(QStringLiteral("bad/") + name, name);
+        const QString target = dir_.filePath(QStringLiteral("out.sqlite"));
+        const ToolRun run = runTool({source, target});
+        EXPECT_TRUE(run.code >= 3 && run.code <= 5)
+            << "exit " << run.code << ": " << run.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(testsupport::readFile(source),
+                  testsupport::readFile(mdbFixture(QStringLiteral("bad/") + name)));
+        EXPECT_EQ(entries(dir_.path()), QStringList{name});
+        QFile::remove(source);
+    }
+}
+
+// A tool killed at any moment leaves either no target or a complete one.
+TEST_F(ImportTool, KilledMidwayLeavesNoHalfWrittenTarget) {
+    WORTAVA_REQUIRE_SHARED();
+    const QString source = copyOf(QStringLiteral("made/db1.mdb"), QStringLiteral("db1.mdb"));
+    int complete = 0;
+    for (int delayUs = 0; delayUs <= 30000; delayUs += 1500) {
+        SCOPED_TRACE(delayUs);
+        const QString target = dir_.filePath(QStringLiteral("ziel-%1.sqlite").arg(delayUs));
+        QProcess process;
+        process.start(jettest::converterTool(), {"--quiet", source, target});
+        ASSERT_TRUE(process.waitForStarted());
+        QThread::usleep(static_cast<unsigned long>(delayUs));
+        process.kill();
+        process.waitForFinished();
+        if (QFileInfo::exists(target)) {
+            expectStoreMatchesFixture(target);
+            ++complete;
+        }
+    }
+    std::printf("%d of 21 killed runs had already finished their target\n", complete);
+}

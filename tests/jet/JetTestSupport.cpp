@@ -1,0 +1,72 @@
+#include "JetTestSupport.h"
+
+#include "testsupport.h"
+
+#include "store/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace jettest {
+
+QString mdbFixture(const QString& relative) {
+    return QDir(testsupport::sharedFixtures()).filePath(QStringLiteral("mdb/") + relative);
+}
+
+QStringList expectedDump(const QString& table) {
+    QString text = QString::fromUtf8(
+        testsupport::readFile(mdbFixture(QStringLiteral("made/expected/%1.tsv").arg(table))));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+QString copyEscape(const QString& value) {
+    QString out;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QStringList storeDump(const QString& sqlitePath, const QString& table) {
+    using namespace wortava::store;
+    Database db(sqlitePath, OpenMode::ReadOnly);
+    QStringList lines{
+        QStringLiteral("ID\tFrage\tfalsche Antwort\trichtige Antwort\tSchwierigkeitsgrad\tBild")};
+    const QByteArray sql = "SELECT \"ID\", \"Frage\", \"falsche Antwort\", \"richtige Antwort\", "
+                           "\"Schwierigkeitsgrad\", \"Bild\" FROM \"" +
+                           table.toUtf8() + "\" ORDER BY rowid";
+    Statement select(db, sql.constData());
+    while (select.step()) {
+        QStringList cells{QString::number(select.int64(0))};
+        for (int c = 1; c < 6; ++c) {
+            const auto value = select.text(c);
+            cells << (value ? copyEscape(*value) : QStringLiteral("\\N"));
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines;
+}
+
+QByteArray replaceName(QByteArray bytes, const QString& from, const QString& to) {
+    auto utf16 = [](const QString& s) {
+        return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    };
+    return bytes.replace(utf16(from), utf16(to));
+}
+
+QString converterTool() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("wortava-import-mdb"));
+}
+
+} // namespace jettest
