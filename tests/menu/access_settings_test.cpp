@@ -147,6 +147,19 @@ TEST_F(AccessSettingsTest, IntactFileUnlocksOnlyWithItsExactPassword) {
         EXPECT_FALSE(a.matchesName(QString::fromUtf8(wrong))) << wrong;
 }
 
+TEST_F(AccessSettingsTest, NoRegularFileLocksWithoutBlocking) {
+    const QString fifo = path("fifo.conf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.conf"));
+    for (const QString& odd : {fifo, path("folder.conf")}) {
+        SCOPED_TRACE(odd.toStdString());
+        const AccessSettings a = AccessSettings::load({odd, path("user.conf")});
+        EXPECT_EQ(a.origin(), AccessSettings::Origin::SystemFile);
+        EXPECT_FALSE(a.isUnlockable());
+        EXPECT_FALSE(QFile::exists(path("user.conf")));
+    }
+}
+
 TEST_F(AccessSettingsTest, NamesAndPasswordsRoundTripExactly) {
     const QString user = path("user.conf");
     const QString name = QStringLiteral(" Frau Müller, Schulleitung ");

@@ -36,8 +36,12 @@ enum class FileState { Absent, WithoutAccess, Claimed, Unreadable };
 
 // Reads the raw file and checks what QSettings would silently repair: size and encoding.
 FileState inspect(const QString& path) {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
         return FileState::Absent;
+    // Opening a FIFO would block the program's start.
+    if (!info.isFile())
+        return FileState::Unreadable;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return FileState::Unreadable;
@@ -186,6 +190,8 @@ bool AccessSettings::writeFile(const QString& path, bool ownerOnly, QString* err
     const QFileDevice::Permissions mode = ownerOnly ? kOwnerOnly : kWorldReadable;
     // Set the mode before anything is written, so the hash is never readable by others, even
     // for a moment; QSettings then rewrites the file with the mode it already has.
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("%1 ist keine gewöhnliche Datei.").arg(path));
     QFile file(path);
     if (!file.exists()) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, mode))
