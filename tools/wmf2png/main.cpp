@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QString error;
-    const QImage image = wortava::wmf::renderImage(in.readAll(), scale,
-                                                   transparent ? QColor(Qt::transparent) : QColor(Qt::white), &error);
+    const QImage image = wortava::wmf::renderImage(
+        in.readAll(), scale, transparent ? QColor(Qt::transparent) : QColor(Qt::white), &error);
     if (image.isNull()) {
         complain(QStringLiteral("%1: %2").arg(files[0], error));
         return 1;

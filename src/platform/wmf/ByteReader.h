@@ -9,7 +9,8 @@ namespace wortava::wmf {
 // so a handler can read all fields first and check ok() once.
 class ByteReader {
 public:
-    explicit ByteReader(QByteArrayView data) : data_(data) {}
+    explicit ByteReader(QByteArrayView data)
+        : data_(data) {}
 
     bool ok() const { return ok_; }
     qsizetype pos() const { return pos_; }

@@ -50,7 +50,8 @@ struct Channel {
     }
 };
 
-void decodeRle(QImage& img, QByteArrayView bits, bool four, const std::array<QRgb, 256>& table, bool topDown) {
+void decodeRle(QImage& img, QByteArrayView bits, bool four, const std::array<QRgb, 256>& table,
+               bool topDown) {
     const int w = img.width();
     const int h = img.height();
     ByteReader r(bits);
@@ -147,17 +148,20 @@ std::optional<QImage> decodeDib(QByteArrayView dib, quint16 colorUsage, QString*
         if (!s.isValid() || !sizeAllowed(s.width(), s.height()))
             return fail(error, QStringLiteral("eingebettetes Bild ungültig"));
         QImage img = reader.read();
-        if (img.isNull())
-            return fail(error, QStringLiteral("eingebettetes Bild unlesbar"));
+        if (img.isNull()) {
+            // Only printers take these; a damaged one draws nothing, as a screen would.
+            QImage blank(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+            blank.fill(Qt::transparent);
+            return blank;
+        }
         return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
 
-    const bool validDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
-                            bitCount == 24 || bitCount == 32;
-    const bool validCompression =
-        compression == BI_RGB || (compression == BI_RLE8 && bitCount == 8) ||
-        (compression == BI_RLE4 && bitCount == 4) ||
-        (compression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32));
+    const bool validDepth =
+        bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+    const bool validCompression = compression == BI_RGB || (compression == BI_RLE8 && bitCount == 8) ||
+                                  (compression == BI_RLE4 && bitCount == 4) ||
+                                  (compression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32));
     if (!validDepth || !validCompression)
         return fail(error, QStringLiteral("Bitmap-Format nicht unterstützt"));
 
@@ -165,9 +169,15 @@ std::optional<QImage> decodeDib(QByteArrayView dib, quint16 colorUsage, QString*
     table.fill(qRgb(0, 0, 0));
     if (bitCount <= 8) {
         const quint32 natural = 1u << bitCount;
-        const quint32 entries = colorsUsed ? colorsUsed : natural;
+        quint32 entries = colorsUsed ? colorsUsed : natural;
         if (entries > 256 * 16)
             return fail(error, QStringLiteral("Farbtabelle ungültig"));
+        // Some writers store a shorter table than the header implies; the pixels at the end tell.
+        const qint64 entrySize = colorUsage == 1 ? 2 : (core ? 3 : 4);
+        const qint64 pixelBytes = ((width * bitCount + 31) / 32) * 4 * height;
+        const qint64 room = r.remaining() - pixelBytes;
+        if (compression == BI_RGB && room >= 0 && qint64(entries) * entrySize > room)
+            entries = quint32(room / entrySize);
         for (quint32 i = 0; i < entries && r.ok(); ++i) {
             QRgb c;
             if (colorUsage == 1) {
@@ -259,7 +269,8 @@ std::optional<QImage> decodeBitmap16(QByteArrayView bytes, qsizetype bitsOffset,
         return fail(error, QStringLiteral("Bitmap-Kopf unvollständig"));
     if (!sizeAllowed(width, height) || planes != 1 || widthBytes < (width * bitsPixel + 7) / 8)
         return fail(error, QStringLiteral("Bitmap-Maße ungültig"));
-    if (bitsPixel != 1 && bitsPixel != 24 && bitsPixel != 32)
+    if (bitsPixel != 1 && bitsPixel != 4 && bitsPixel != 8 && bitsPixel != 16 && bitsPixel != 24 &&
+        bitsPixel != 32)
         return fail(error, QStringLiteral("Bitmap-Format nicht unterstützt"));
     if (bitsOffset > bytes.size())
         return fail(error, QStringLiteral("Bitmap unvollständig"));
@@ -275,11 +286,30 @@ std::optional<QImage> decodeBitmap16(QByteArrayView bytes, qsizetype bitsOffset,
         const auto* src = reinterpret_cast<const quint8*>(bits.data() + row * widthBytes);
         auto* dst = reinterpret_cast<QRgb*>(img.scanLine(int(row)));
         for (qint64 x = 0; x < width; ++x) {
-            if (bitsPixel == 1)
+            switch (bitsPixel) {
+            case 1:
                 dst[x] = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? c1 : c0;
-            else {
+                break;
+            // Without the device's palette, indexed pixels become a grey ramp.
+            case 4: {
+                const int v = ((src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F) * 17;
+                dst[x] = qRgb(v, v, v);
+                break;
+            }
+            case 8:
+                dst[x] = qRgb(src[x], src[x], src[x]);
+                break;
+            case 16: {
+                const int px = src[2 * x] | (src[2 * x + 1] << 8);
+                dst[x] =
+                    qRgb(((px >> 10) & 31) * 255 / 31, ((px >> 5) & 31) * 255 / 31, (px & 31) * 255 / 31);
+                break;
+            }
+            default: {
                 const int n = bitsPixel / 8;
                 dst[x] = qRgb(src[n * x + 2], src[n * x + 1], src[n * x]);
+                break;
+            }
             }
         }
     }

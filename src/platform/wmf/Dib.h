@@ -14,8 +14,9 @@ namespace wortava::wmf {
 // which we show as a grey ramp (no palette is realised). Dimensions are checked against Limits first.
 std::optional<QImage> decodeDib(QByteArrayView dib, quint16 colorUsage, QString* error = nullptr);
 
-// The old device-dependent bitmap of BITBLT, STRETCHBLT and CREATEPATTERNBRUSH: monochrome bits take
-// `zero` and `one`, 24/32 bpp are taken as they are, other depths are refused.
+// The old device-dependent bitmap of BITBLT, STRETCHBLT and the pattern brushes: monochrome bits take
+// `zero` and `one`, 4 and 8 bpp (indices into a device palette we lack) a grey ramp, 16 to 32 bpp as they
+// are.
 std::optional<QImage> decodeBitmap16(QByteArrayView bytes, qsizetype bitsOffset, QColor zero, QColor one,
                                      QString* error = nullptr);
 

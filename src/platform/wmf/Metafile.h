@@ -60,9 +60,7 @@ public:
     const Frame& frame() const { return frame_; }
 
     const std::vector<Record>& records() const { return records_; }
-    QByteArrayView params(const Record& r) const {
-        return QByteArrayView(data_).sliced(r.offset, r.length);
-    }
+    QByteArrayView params(const Record& r) const { return QByteArrayView(data_).sliced(r.offset, r.length); }
 
 private:
     QByteArray data_;

@@ -79,7 +79,7 @@ struct DcState {
     int polyFillMode = 1;
     int stretchMode = 1;
     int charExtra = 0;
-    QPointF cp; // logical
+    QPointF cp;                       // logical
     std::optional<QPainterPath> clip; // frame coordinates
 };
 
@@ -94,11 +94,16 @@ QString mapFace(const QString& face) {
         const char* windows;
         const char* local;
     } table[] = {
-        {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
-        {"Arial", "Liberation Sans"},            {"Helvetica", "Liberation Sans"},
-        {"MS Sans Serif", "Liberation Sans"},    {"Courier New", "Liberation Mono"},
-        {"Courier", "Liberation Mono"},          {"Verdana", "DejaVu Sans"},
-        {"Tahoma", "DejaVu Sans"},               {"Symbol", "Liberation Serif"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Times", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"Helvetica", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"Courier", "Liberation Mono"},
+        {"Verdana", "DejaVu Sans"},
+        {"Tahoma", "DejaVu Sans"},
+        {"Symbol", "Liberation Serif"},
         {"Arial Narrow", "Liberation Sans Narrow"},
     };
     for (const auto& row : table)
@@ -116,12 +121,24 @@ QImage hatchImage(quint16 hatch, const QColor& fg, const QColor& bg) {
         for (int x = 0; x < 8; ++x) {
             bool on = false;
             switch (hatch) {
-            case 0: on = y == 7; break;                    // HS_HORIZONTAL
-            case 1: on = x == 0; break;                    // HS_VERTICAL
-            case 2: on = x == y; break;                    // HS_FDIAGONAL
-            case 3: on = x == 7 - y; break;                // HS_BDIAGONAL
-            case 4: on = y == 7 || x == 0; break;          // HS_CROSS
-            default: on = x == y || x == 7 - y; break;     // HS_DIAGCROSS
+            case 0:
+                on = y == 7;
+                break; // HS_HORIZONTAL
+            case 1:
+                on = x == 0;
+                break; // HS_VERTICAL
+            case 2:
+                on = x == y;
+                break; // HS_FDIAGONAL
+            case 3:
+                on = x == 7 - y;
+                break; // HS_BDIAGONAL
+            case 4:
+                on = y == 7 || x == 0;
+                break; // HS_CROSS
+            default:
+                on = x == y || x == 7 - y;
+                break; // HS_DIAGCROSS
             }
             if (on)
                 row[x] = c;
@@ -172,7 +189,7 @@ private:
         error_ = reason;
         return false;
     }
-    bool broken() { return fail(QStringLiteral("Datensatz fehlerhaft")); }
+    bool broken() { return fail(QStringLiteral("fehlerhaft")); }
 
     bool spend(qint64 units) {
         work_ += units;
@@ -283,23 +300,44 @@ private:
         QPen pen(color, w);
         const quint16 style = st_.pen.style;
         switch (style & 0x0F00) {
-        case 0x0100: pen.setCapStyle(Qt::SquareCap); break;
-        case 0x0200: pen.setCapStyle(Qt::FlatCap); break;
-        default: pen.setCapStyle(Qt::RoundCap); break;
+        case 0x0100:
+            pen.setCapStyle(Qt::SquareCap);
+            break;
+        case 0x0200:
+            pen.setCapStyle(Qt::FlatCap);
+            break;
+        default:
+            pen.setCapStyle(Qt::RoundCap);
+            break;
         }
         switch (style & 0xF000) {
-        case 0x1000: pen.setJoinStyle(Qt::BevelJoin); break;
-        case 0x2000: pen.setJoinStyle(Qt::MiterJoin); break;
-        default: pen.setJoinStyle(Qt::RoundJoin); break;
+        case 0x1000:
+            pen.setJoinStyle(Qt::BevelJoin);
+            break;
+        case 0x2000:
+            pen.setJoinStyle(Qt::MiterJoin);
+            break;
+        default:
+            pen.setJoinStyle(Qt::RoundJoin);
+            break;
         }
         // Dashes only for thin pens, as on Windows; a dash count beyond reason is drawn solid.
         QList<qreal> dashes;
         switch (style & 0x0F) {
-        case 1: dashes = {18, 6}; break;
-        case 2: dashes = {3, 3}; break;
-        case 3: dashes = {9, 6, 3, 6}; break;
-        case 4: dashes = {9, 3, 3, 3, 3, 3}; break;
-        default: break;
+        case 1:
+            dashes = {18, 6};
+            break;
+        case 2:
+            dashes = {3, 3};
+            break;
+        case 3:
+            dashes = {9, 6, 3, 6};
+            break;
+        case 4:
+            dashes = {9, 3, 3, 3, 3, 3};
+            break;
+        default:
+            break;
         }
         if (!dashes.isEmpty() && w <= 1.5) {
             const QRectF b = path.controlPointRect();
@@ -456,18 +494,24 @@ bool Player::play(QString* error) {
         painter_->save();
     }
     bool ok = true;
+    int index = 0;
     for (const Record& rec : file_.records()) {
         if (!spend(1) || !record(rec)) {
             ok = false;
+            error_ = QStringLiteral("Datensatz %1 (0x%2): %3")
+                         .arg(index)
+                         .arg(rec.function, 4, 16, QLatin1Char('0'))
+                         .arg(error_.isEmpty() ? QStringLiteral("fehlerhaft") : error_);
             break;
         }
+        ++index;
     }
     if (painter_) {
         painter_->restore();
         painter_->restore();
     }
     if (!ok && error)
-        *error = error_.isEmpty() ? QStringLiteral("Datensatz fehlerhaft") : error_;
+        *error = error_;
     return ok;
 }
 
@@ -477,16 +521,36 @@ bool Player::record(const Record& rec) {
     // The blit records without a bitmap are exactly as long as their parameter count says.
     const bool noBitmap = rec.length == qsizetype(fn >> 8) * 2;
     switch (fn) {
-    case META_SETBKMODE: st_.bkMode = r.u16(); break;
-    case META_SETMAPMODE: st_.mapMode = r.u16(); break;
-    case META_SETROP2: st_.rop2 = r.u16(); break;
-    case META_SETPOLYFILLMODE: st_.polyFillMode = r.u16(); break;
-    case META_SETSTRETCHBLTMODE: st_.stretchMode = r.u16(); break;
-    case META_SETTEXTCHAREXTRA: st_.charExtra = r.s16(); break;
-    case META_SETTEXTALIGN: st_.textAlign = r.u16(); break;
-    case META_SETBKCOLOR: st_.bkColor = readColor(r); break;
-    case META_SETTEXTCOLOR: st_.textColor = readColor(r); break;
-    case META_SETMAPPERFLAGS: r.u32(); break;
+    case META_SETBKMODE:
+        st_.bkMode = r.u16();
+        break;
+    case META_SETMAPMODE:
+        st_.mapMode = r.u16();
+        break;
+    case META_SETROP2:
+        st_.rop2 = r.u16();
+        break;
+    case META_SETPOLYFILLMODE:
+        st_.polyFillMode = r.u16();
+        break;
+    case META_SETSTRETCHBLTMODE:
+        st_.stretchMode = r.u16();
+        break;
+    case META_SETTEXTCHAREXTRA:
+        st_.charExtra = r.s16();
+        break;
+    case META_SETTEXTALIGN:
+        st_.textAlign = r.u16();
+        break;
+    case META_SETBKCOLOR:
+        st_.bkColor = readColor(r);
+        break;
+    case META_SETTEXTCOLOR:
+        st_.textColor = readColor(r);
+        break;
+    case META_SETMAPPERFLAGS:
+        r.u32();
+        break;
     case META_SETWINDOWORG: {
         const qint16 y = r.s16(), x = r.s16();
         st_.winOrg = QPointF(x, y);
@@ -578,12 +642,14 @@ bool Player::record(const Record& rec) {
     }
     case META_DIBCREATEPATTERNBRUSH: {
         BrushObj brush;
-        r.u16(); // style: the pattern is a DIB either way
+        const quint16 style = r.u16();
         const quint16 usage = r.u16();
         if (!r.ok())
             return broken();
         QString why;
-        auto img = decodeDib(r.rest(), usage, &why);
+        // BS_PATTERN carries a device-dependent bitmap, every other style a DIB.
+        auto img = style == 3 ? decodeBitmap16(r.rest(), 10, Qt::black, Qt::white, &why)
+                              : decodeDib(r.rest(), usage, &why);
         if (!img)
             return fail(why);
         if (!spend(qint64(img->width()) * img->height() / 16))
@@ -608,8 +674,10 @@ bool Player::record(const Record& rec) {
         }
         return addObject(brush);
     }
-    case META_CREATEPALETTE: return addObject(OtherObj{});
-    case META_CREATEREGION: return regionRecord(r);
+    case META_CREATEPALETTE:
+        return addObject(OtherObj{});
+    case META_CREATEREGION:
+        return regionRecord(r);
     case META_SELECTOBJECT: {
         const Object* obj = object(r.u16());
         if (!r.ok())
@@ -762,7 +830,8 @@ bool Player::record(const Record& rec) {
     }
     case META_ARC:
     case META_PIE:
-    case META_CHORD: return arcRecord(fn, r);
+    case META_CHORD:
+        return arcRecord(fn, r);
     case META_SETPIXEL: {
         const QColor c = readColor(r);
         const qint16 y = r.s16(), x = r.s16();
@@ -888,15 +957,16 @@ bool Player::record(const Record& rec) {
         auto img = decodeDib(r.rest(), usage, &why);
         if (!img)
             return fail(why);
-        return blit(QRectF(map(x, y), map(x + w, y + h)), std::move(img), QRect(xDib, yDib, w, h),
-                    0x00CC0020, true);
+        return blit(QRectF(map(x, y), map(x + w, y + h)), std::move(img), QRect(xDib, yDib, w, h), 0x00CC0020,
+                    true);
     }
     case META_FILLREGION:
     case META_FRAMEREGION:
     case META_PAINTREGION:
     case META_INVERTREGION: {
         const Object* regionObj = object(r.u16());
-        const Object* brushObj = (fn == META_FILLREGION || fn == META_FRAMEREGION) ? object(r.u16()) : nullptr;
+        const Object* brushObj =
+            (fn == META_FILLREGION || fn == META_FRAMEREGION) ? object(r.u16()) : nullptr;
         if (!r.ok())
             return broken();
         const auto* region = regionObj ? std::get_if<RegionObj>(regionObj) : nullptr;
@@ -1001,8 +1071,7 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
     em = std::min(em, 20000.0);
     const double unit = em / kFontDesignSize; // frame pixels per design pixel
     if (f.width != 0 && fm.averageCharWidth() > 0 && unit > 0) {
-        const int stretch =
-            int(std::lround(100.0 * std::abs(f.width * sx) / (fm.averageCharWidth() * unit)));
+        const int stretch = int(std::lround(100.0 * std::abs(f.width * sx) / (fm.averageCharWidth() * unit)));
         if (std::abs(stretch - 100) > 2) {
             font.setStretch(std::clamp(stretch, 1, 4000));
             fm = QFontMetricsF(font);
@@ -1039,15 +1108,25 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
 
     double x0 = 0;
     switch (st_.textAlign & TA_CENTER) {
-    case TA_RIGHT: x0 = -total; break;
-    case TA_CENTER: x0 = -total / 2; break;
-    default: break;
+    case TA_RIGHT:
+        x0 = -total;
+        break;
+    case TA_CENTER:
+        x0 = -total / 2;
+        break;
+    default:
+        break;
     }
     double baseline = fm.ascent();
     switch (st_.textAlign & TA_BASELINE) {
-    case TA_BASELINE: baseline = 0; break;
-    case TA_BOTTOM: baseline = -fm.descent(); break;
-    default: break;
+    case TA_BASELINE:
+        baseline = 0;
+        break;
+    case TA_BOTTOM:
+        baseline = -fm.descent();
+        break;
+    default:
+        break;
     }
     // The current position moves past left-aligned text, back over right-aligned text, not at all for
     // centred text.
@@ -1114,9 +1193,13 @@ bool Player::patternBlit(QRectF dest, quint32 rop) {
         return true;
     beginDraw();
     switch (rop) {
-    case 0x00000042: painter_->fillRect(dest, Qt::black); break; // BLACKNESS
-    case 0x00FF0062: painter_->fillRect(dest, Qt::white); break; // WHITENESS
-    case 0x00550009:                                            // DSTINVERT
+    case 0x00000042:
+        painter_->fillRect(dest, Qt::black);
+        break; // BLACKNESS
+    case 0x00FF0062:
+        painter_->fillRect(dest, Qt::white);
+        break;       // WHITENESS
+    case 0x00550009: // DSTINVERT
         painter_->setCompositionMode(QPainter::CompositionMode_Difference);
         painter_->fillRect(dest, Qt::white);
         break;
@@ -1124,7 +1207,8 @@ bool Player::patternBlit(QRectF dest, quint32 rop) {
         painter_->setCompositionMode(QPainter::CompositionMode_Difference);
         painter_->fillRect(dest, makeBrush(st_.brush));
         break;
-    case 0x00AA0029: break; // the destination itself
+    case 0x00AA0029:
+        break; // the destination itself
     default:
         if (st_.brush.style != 1)
             painter_->fillRect(dest, makeBrush(st_.brush));
@@ -1155,8 +1239,8 @@ bool Player::blit(QRectF dest, std::optional<QImage> image, QRect src, quint32 r
         return true;
     // Keep the destination in step with a source that was cut at the image edge.
     const double fx = dest.width() / src.width(), fy = dest.height() / src.height();
-    QRectF target(dest.left() + (clipped.left() - src.left()) * fx, dest.top() + (clipped.top() - src.top()) * fy,
-                   clipped.width() * fx, clipped.height() * fy);
+    QRectF target(dest.left() + (clipped.left() - src.left()) * fx,
+                  dest.top() + (clipped.top() - src.top()) * fy, clipped.width() * fx, clipped.height() * fy);
     const bool flipX = target.width() < 0, flipY = target.height() < 0;
     target = target.normalized();
     if (!cover(target))
@@ -1196,7 +1280,8 @@ bool Player::blit(QRectF dest, std::optional<QImage> image, QRect src, quint32 r
     return true;
 }
 
-bool Player::fillRegion(const QPainterPath& logicalPath, const QBrush& brush, QPainter::CompositionMode mode) {
+bool Player::fillRegion(const QPainterPath& logicalPath, const QBrush& brush,
+                        QPainter::CompositionMode mode) {
     const QPainterPath path = logicalToFrame().map(logicalPath);
     if (!spend(path.elementCount()) || !cover(path.controlPointRect()))
         return false;
@@ -1209,37 +1294,46 @@ bool Player::fillRegion(const QPainterPath& logicalPath, const QBrush& brush, QP
 }
 
 bool Player::regionRecord(ByteReader& r) {
-    r.u16(); // next in chain
-    r.s16(); // object type
-    r.u32(); // object count
-    r.s16(); // region size
-    const int scans = r.s16();
-    r.s16(); // largest scan
-    const qint16 bl = r.s16(), bt = r.s16(), br = r.s16(), bb = r.s16();
-    if (!r.ok() || scans < 0)
-        return broken();
-    RegionObj region;
-    region.path.setFillRule(Qt::WindingFill);
-    if (scans == 0) {
-        if (br > bl && bb > bt)
-            region.path.addRect(QRectF(QPointF(bl, bt), QPointF(br, bb)));
-    }
-    for (int i = 0; i < scans; ++i) {
-        const int count = r.u16();
-        const qint16 top = r.s16(), bottom = r.s16();
-        if (!r.ok() || (count & 1) || !r.has(qsizetype(count) * 2 + 2))
-            return broken();
-        if (!spend(count / 2 + 1))
+    const QByteArrayView bytes = r.rest();
+    // Writers disagree on the width of the object count (4 bytes as documented, 2 in some libraries), so
+    // both layouts are tried; a region whose scans make sense in neither is its bounding box.
+    auto parse = [&](qsizetype countWidth, RegionObj& region, QRectF& bounds) {
+        ByteReader p(bytes);
+        p.skip(4 + countWidth + 2); // next in chain, object type, object count, region size
+        const int scans = p.s16();
+        p.s16(); // largest scan
+        const qint16 bl = p.s16(), bt = p.s16(), br = p.s16(), bb = p.s16();
+        if (!p.ok() || scans < 0)
             return false;
-        for (int k = 0; k < count / 2; ++k) {
-            const qint16 left = r.s16(), right = r.s16();
-            if (right > left && bottom > top)
-                region.path.addRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
+        bounds = QRectF(QPointF(bl, bt), QPointF(br, bb));
+        region.path = QPainterPath();
+        region.path.setFillRule(Qt::WindingFill);
+        for (int i = 0; i < scans; ++i) {
+            const int count = p.u16();
+            const qint16 top = p.s16(), bottom = p.s16();
+            if (!p.ok() || (count & 1) || !p.has(qsizetype(count) * 2 + 2))
+                return false;
+            for (int k = 0; k < count / 2; ++k) {
+                const qint16 left = p.s16(), right = p.s16();
+                if (right > left && bottom > top)
+                    region.path.addRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
+            }
+            if (p.u16() != count)
+                return false;
         }
-        r.u16(); // count repeated
+        if (scans == 0 && bounds.width() > 0 && bounds.height() > 0)
+            region.path.addRect(bounds);
+        return p.ok();
+    };
+    if (!spend(bytes.size() / 4 + 1))
+        return false;
+    RegionObj region;
+    QRectF bounds;
+    if (!parse(4, region, bounds) && !parse(2, region, bounds)) {
+        region.path = QPainterPath();
+        if (bounds.width() > 0 && bounds.height() > 0)
+            region.path.addRect(bounds);
     }
-    if (!r.ok())
-        return broken();
     return addObject(std::move(region));
 }
 

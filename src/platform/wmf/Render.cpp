@@ -13,8 +13,9 @@ constexpr qint64 kMaxOutputPixels = 64LL * 1024 * 1024;
 
 bool render(const Metafile& file, QPainter& painter, const QRectF& target, QString* error) {
     const QSizeF frame = file.frame().size;
-    QTransform toTarget = QTransform::fromScale(target.width() / frame.width(), target.height() / frame.height()) *
-                          QTransform::fromTranslate(target.left(), target.top());
+    QTransform toTarget =
+        QTransform::fromScale(target.width() / frame.width(), target.height() / frame.height()) *
+        QTransform::fromTranslate(target.left(), target.top());
     return playMetafile(file, painter, toTarget * painter.worldTransform(), error);
 }
 

@@ -24,46 +24,67 @@ constexpr std::array<char16_t, 224> kSymbol = {
     0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6,
     0x007B, 0x007C, 0x007D, 0x223C, 0x0000,
     // 0x80..0x9F: no glyphs
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194, 0x2190,
-    0x2191, 0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, 0x00F7, 0x2260,
-    0x2261, 0x2248, 0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205,
-    0x2229, 0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209, 0x2220, 0x2207, 0x00AE, 0x00A9,
-    0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA,
-    0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8,
-    0x23A9, 0x23AA, 0x0000, 0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5,
-    0x23A6, 0x23AB, 0x23AC, 0x23AD, 0x0000};
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20AC,
+    0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191,
+    0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, 0x00F7, 0x2260, 0x2261,
+    0x2248, 0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229,
+    0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209, 0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122,
+    0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA, 0x2329,
+    0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9,
+    0x23AA, 0x0000, 0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6,
+    0x23AB, 0x23AC, 0x23AD, 0x0000};
 
 const char* iconvName(int codePage) {
     switch (codePage) {
-    case 874: return "CP874";
-    case 932: return "CP932";
-    case 936: return "GBK";
-    case 949: return "CP949";
-    case 950: return "BIG5";
-    case 1361: return "JOHAB";
-    case 437: return "CP437";
-    case 10000: return "MACINTOSH";
-    case 1250: return "CP1250";
-    case 1251: return "CP1251";
-    case 1253: return "CP1253";
-    case 1254: return "CP1254";
-    case 1255: return "CP1255";
-    case 1256: return "CP1256";
-    case 1257: return "CP1257";
-    case 1258: return "CP1258";
-    default: return nullptr;
+    case 874:
+        return "CP874";
+    case 932:
+        return "CP932";
+    case 936:
+        return "GBK";
+    case 949:
+        return "CP949";
+    case 950:
+        return "BIG5";
+    case 1361:
+        return "JOHAB";
+    case 437:
+        return "CP437";
+    case 10000:
+        return "MACINTOSH";
+    case 1250:
+        return "CP1250";
+    case 1251:
+        return "CP1251";
+    case 1253:
+        return "CP1253";
+    case 1254:
+        return "CP1254";
+    case 1255:
+        return "CP1255";
+    case 1256:
+        return "CP1256";
+    case 1257:
+        return "CP1257";
+    case 1258:
+        return "CP1258";
+    default:
+        return nullptr;
     }
 }
 
 bool isLeadByte(int codePage, quint8 b) {
     switch (codePage) {
-    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 932:
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     case 936:
     case 949:
-    case 950: return b >= 0x81 && b <= 0xFE;
-    case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xF9);
-    default: return false;
+    case 950:
+        return b >= 0x81 && b <= 0xFE;
+    case 1361:
+        return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xF9);
+    default:
+        return false;
     }
 }
 
@@ -73,7 +94,8 @@ bool isDoubleByte(int codePage) {
 
 class Iconv {
 public:
-    explicit Iconv(const char* from) : cd_(iconv_open("UTF-8", from)) {}
+    explicit Iconv(const char* from)
+        : cd_(iconv_open("UTF-8", from)) {}
     ~Iconv() {
         if (valid())
             iconv_close(cd_);
@@ -126,24 +148,42 @@ const std::array<char32_t, 256>* singleByteTable(int codePage) {
 
 int codePageForCharset(quint8 charset) {
     switch (charset) {
-    case 2: return 0;      // SYMBOL
-    case 77: return 10000; // MAC
-    case 128: return 932;  // SHIFTJIS
-    case 129: return 949;  // HANGUL
-    case 130: return 1361; // JOHAB
-    case 134: return 936;  // GB2312
-    case 136: return 950;  // CHINESEBIG5
-    case 161: return 1253; // GREEK
-    case 162: return 1254; // TURKISH
-    case 163: return 1258; // VIETNAMESE
-    case 177: return 1255; // HEBREW
-    case 178: return 1256; // ARABIC
-    case 186: return 1257; // BALTIC
-    case 204: return 1251; // RUSSIAN
-    case 222: return 874;  // THAI
-    case 238: return 1250; // EASTEUROPE
-    case 255: return 437;  // OEM
-    default: return 1252;  // ANSI, DEFAULT and the rest
+    case 2:
+        return 0; // SYMBOL
+    case 77:
+        return 10000; // MAC
+    case 128:
+        return 932; // SHIFTJIS
+    case 129:
+        return 949; // HANGUL
+    case 130:
+        return 1361; // JOHAB
+    case 134:
+        return 936; // GB2312
+    case 136:
+        return 950; // CHINESEBIG5
+    case 161:
+        return 1253; // GREEK
+    case 162:
+        return 1254; // TURKISH
+    case 163:
+        return 1258; // VIETNAMESE
+    case 177:
+        return 1255; // HEBREW
+    case 178:
+        return 1256; // ARABIC
+    case 186:
+        return 1257; // BALTIC
+    case 204:
+        return 1251; // RUSSIAN
+    case 222:
+        return 874; // THAI
+    case 238:
+        return 1250; // EASTEUROPE
+    case 255:
+        return 437; // OEM
+    default:
+        return 1252; // ANSI, DEFAULT and the rest
     }
 }
 
