@@ -2,6 +2,7 @@
 //   wortava-demo-assets BILDER_DIR RESOURCES_DIR
 // The outputs are committed; run this only after changing a drawing.
 #include "Pictures.h"
+#include "Raster.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,5 +39,14 @@ int main(int argc, char** argv) {
         ok = writeFile(bilder.filePath(QString::fromLatin1(p.name) + QStringLiteral(".wmf")), w.finish()) &&
              ok;
     }
+    ok = writeFile(bilder.filePath(QStringLiteral("unbenannt.bmp")),
+                   demoassets::encodeBmp24(demoassets::drawPlaceholder())) &&
+         ok;
+
+    const QDir resources(args[2]);
+    const QByteArray banner = demoassets::encodeJpeg(demoassets::drawBanner(), 98);
+    ok = !banner.isEmpty() && writeFile(resources.filePath(QStringLiteral("banner.jpg")), banner) && ok;
+    const QByteArray icon = demoassets::encodeIco({demoassets::drawIcon(32), demoassets::drawIcon(16)});
+    ok = writeFile(resources.filePath(QStringLiteral("wortava.ico")), icon) && ok;
     return ok ? 0 : 1;
 }
