@@ -44,7 +44,7 @@ bool editsText(const QKeyEvent* key) {
 } // namespace
 
 EditorScreen::EditorScreen()
-    : EditorScreen(store::resolveQuestionDatabase) {}
+    : EditorScreen([](const QString& folder) { return store::resolveQuestionDatabase(folder); }) {}
 
 EditorScreen::EditorScreen(DatabaseResolver resolver)
     : Screen(ScreenId::Editor)

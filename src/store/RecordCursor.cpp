@@ -46,6 +46,7 @@ void RecordCursor::open(const QString& databasePath, OpenMode mode, QuestionTabl
     newPending_ = false;
     db_ = std::make_unique<Database>(databasePath, mode);
     table_ = table;
+    loadedTable_ = table;
     try {
         prepareStatements();
         loadKeys();
@@ -80,10 +81,24 @@ void RecordCursor::refresh() {
     ensureOpen();
     if (newPending_ || hasPendingChanges())
         commitPending();
-    prepareStatements();
-    loadKeys();
-    newPending_ = false;
-    goTo(keys_.empty() ? kAfterLast : 0);
+    try {
+        prepareStatements();
+        loadKeys();
+        loadedTable_ = table_;
+        newPending_ = false;
+        goTo(keys_.empty() ? kAfterLast : 0);
+    } catch (const StoreError&) {
+        // The statement and the keys may now belong to different tables: stand on no record
+        // until a refresh succeeds, so that nothing is read from or written to a wrong row.
+        keys_.clear();
+        loadedTable_ = table_;
+        newPending_ = false;
+        pos_ = kAfterLast;
+        currentDeleted_ = false;
+        current_.fill(std::nullopt);
+        showBound();
+        throw;
+    }
 }
 
 bool RecordCursor::hasCurrent() const {
@@ -143,9 +158,20 @@ void RecordCursor::goTo(std::int32_t index) {
     // Leaving a record stores what was typed into it; a refused write keeps the cursor where it is.
     if (newPending_ || hasPendingChanges())
         commitPending();
+    const std::int32_t previous = pos_;
+    const bool previousDeleted = currentDeleted_;
+    const auto previousValues = current_;
     pos_ = index;
     currentDeleted_ = false;
-    readCurrent();
+    try {
+        readCurrent();
+    } catch (const StoreError&) {
+        // A record that cannot be read is not entered: the boxes keep showing the one left.
+        pos_ = previous;
+        currentDeleted_ = previousDeleted;
+        current_ = previousValues;
+        throw;
+    }
     showBound();
     notify();
 }
@@ -206,7 +232,7 @@ void RecordCursor::deleteCurrent() {
         if (db_->mode() == OpenMode::ReadOnly)
             throw StoreError(db_->errorText(SQLITE_READONLY));
         const QByteArray sql =
-            "DELETE FROM " + quoted(tableName(table_).toLatin1().constData()) + " WHERE rowid = ?";
+            "DELETE FROM " + quoted(tableName(loadedTable_).toLatin1().constData()) + " WHERE rowid = ?";
         Statement del(*db_, sql.constData());
         del.bind(1, keys_[index]);
         del.step();
@@ -254,7 +280,7 @@ void RecordCursor::commitPending() {
     }
     if (db_->mode() == OpenMode::ReadOnly)
         throw StoreError(db_->errorText(SQLITE_READONLY));
-    const QByteArray table = quoted(tableName(table_).toLatin1().constData());
+    const QByteArray table = quoted(tableName(loadedTable_).toLatin1().constData());
     if (newPending_) {
         const QByteArray sql =
             "INSERT INTO " + table + " (" + columnList().mid(2) + ") VALUES (?, ?, ?, ?, ?)";

@@ -88,6 +88,8 @@ private:
     std::unique_ptr<Database> db_;
     std::unique_ptr<Statement> selectRow_;
     QuestionTable table_ = QuestionTable::Grammatik;
+    // The table that keys_ belong to; writes go there even after setRecordSource names another.
+    QuestionTable loadedTable_ = QuestionTable::Grammatik;
     std::vector<std::int64_t> keys_;
     std::int32_t pos_ = kAfterLast; // 0-based index into keys_, or an off-end marker
     bool currentDeleted_ = false;

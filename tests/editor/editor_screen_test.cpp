@@ -1,0 +1,451 @@
+#include "editor/EditorScreen.h"
+#include "editor_fixture.h"
+
+#include "platform/Controls.h"
+#include "platform/MessageBoxes.h"
+#include "store/StoreError.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace wortava;
+using editortest::Row;
+using editortest::tagged;
+
+namespace {
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        services().messageBoxes = &boxes;
+        services().workingFolder = dir.path();
+        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new Screen(ScreenId::Menu); });
+        path = editortest::makeDatabase(dir.path(), {tagged(101, "G1"), tagged(102, "G2"), tagged(103, "G3")},
+                                        {tagged(201, "R1"), tagged(202, "R2")}, {});
+    }
+
+    void TearDown() override {
+        closeAll();
+        services().messageBoxes = nullptr;
+    }
+
+    void closeAll() {
+        delete editor.data();
+        while (Screen* menu = ScreenRegistry::find(ScreenId::Menu))
+            delete menu;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    EditorScreen* open(EditorScreen::DatabaseResolver resolver = {}) {
+        editor = resolver ? new EditorScreen(std::move(resolver)) : new EditorScreen;
+        editor->load();
+        editor->show();
+        return editor;
+    }
+
+    // The five boxes in column order, "Bild" last.
+    QStringList shown() const {
+        return {editor->txtfrage->text(), editor->txtfalsch->text(), editor->txtrichtig->text(),
+                editor->txtschwierigkeit->text(), editor->txtnummer->text()};
+    }
+
+    static QStringList columnsOf(const Row& row) {
+        QStringList out;
+        for (const auto& v : row.columns)
+            out << v.value_or(QString());
+        return out;
+    }
+
+    // One key event carrying the whole text, as an input method sends it; QTest's key clicks
+    // take ASCII only.
+    static void type(QLineEdit* box, const QString& text) {
+        box->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Backspace);
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(box, &press);
+    }
+
+    // One letter per click: v vor, z zurück, n neu, d delete (OK), g/r/t the three options.
+    void run(const std::string& clicks) {
+        for (char c : clicks) {
+            switch (c) {
+            case 'v':
+                editor->cmdvor->click();
+                break;
+            case 'z':
+                editor->cmdzuruck->click();
+                break;
+            case 'n':
+                editor->cmdneu->click();
+                break;
+            case 'd':
+                boxes.setNextAnswer(MessageAnswer::Ok);
+                editor->cmdloeschen->click();
+                break;
+            case 'g':
+                editor->optgramm->click();
+                break;
+            case 'r':
+                editor->optrecht->click();
+                break;
+            case 't':
+                editor->optzeiten->click();
+                break;
+            default:
+                FAIL() << "unknown click " << c;
+            }
+        }
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    ScriptedMessageBoxes boxes;
+    QPointer<EditorScreen> editor;
+};
+
+TEST_F(EditorTest, LayoutMatchesTheDesign) {
+    open();
+    EXPECT_EQ(editor->objectName(), "frmEditor");
+    EXPECT_EQ(editor->windowTitle(), "Datenbank Editor");
+    EXPECT_EQ(editor->size(), QSize(10635 / 15, 8280 / 15));
+    EXPECT_NE(editor->minimumSize(), editor->maximumSize()) << "the window is resizable";
+
+    struct Control {
+        const char* name;
+        QString text;
+        QRect twips;
+    };
+    const Control controls[] = {
+        {"lbltitel", "Datenbankeditor", {1920, 360, 5535, 855}},
+        {"lblindex", "Bildname", {840, 2280, 735, 255}},
+        {"Label1", "Frage", {1680, 2280, 2295, 255}},
+        {"Label2", "Falsche Antwort", {4200, 2280, 1575, 255}},
+        {"Label3", "Richtige Antwort", {5880, 2280, 1455, 255}},
+        {"Label4", "Schwierigkeitsgrad", {7440, 2280, 1455, 255}},
+        {"txtnummer", "bild_G1", {840, 2640, 735, 285}},
+        {"txtfrage", "G1", {1680, 2640, 2415, 285}},
+        {"txtfalsch", "G1 falsch", {4200, 2640, 1575, 285}},
+        {"txtrichtig", "G1 richtig", {5880, 2640, 1575, 285}},
+        {"txtschwierigkeit", "leicht", {7560, 2640, 1215, 285}},
+        {"cmdneu", "Neuer Datensatz", {2160, 3480, 1815, 375}},
+        {"cmdloeschen", "Datensatz löschen", {4320, 3480, 1815, 375}},
+        {"cmdzuruck", "<<zurück", {2160, 3960, 1815, 375}},
+        {"cmdvor", "vorwärts>>", {4320, 3960, 1815, 375}},
+        {"optgramm", "", {6360, 3480, 255, 255}},
+        {"lblgrammatik", "Grammatiktabelle", {6720, 3480, 1815, 255}},
+        {"optrecht", "", {6360, 3960, 255, 255}},
+        {"lblrecht", "Rechtschreibungstabelle", {6720, 3960, 1815, 255}},
+        {"optzeiten", "", {6360, 4440, 255, 255}},
+        {"Label5", "Zeiten", {6720, 4440, 1815, 255}},
+        {"cmdback", "zurück zum Menu", {5880, 5760, 2055, 255}},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        auto* w = editor->findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(),
+                  QRect(c.twips.x() / 15, c.twips.y() / 15, c.twips.width() / 15, c.twips.height() / 15));
+        EXPECT_EQ(w->property("text").toString(), c.text);
+        EXPECT_TRUE(w->isVisible());
+    }
+    EXPECT_TRUE(editor->lbltitel->font().bold());
+    EXPECT_DOUBLE_EQ(editor->lbltitel->font().pointSizeF(), 26.25);
+    EXPECT_TRUE(editor->lbltitel->alignment() & Qt::AlignHCenter);
+    EXPECT_FALSE(editor->Label1->font().bold());
+}
+
+TEST_F(EditorTest, OpensOnTheFirstGrammarRecordWithNoOptionAndTheFocusOnBack) {
+    open();
+    EXPECT_EQ(shown(), columnsOf(tagged(101, "G1")));
+    EXPECT_NE(editor->txtnummer->text(), "101") << "the key column is never shown";
+    EXPECT_EQ(editor->Adodc1.recordSource(), store::QuestionTable::Grammatik);
+    EXPECT_EQ(editor->Adodc1.absolutePosition(), 1);
+    for (QRadioButton* option : {editor->optgramm, editor->optrecht, editor->optzeiten})
+        EXPECT_FALSE(option->isChecked()) << option->objectName().toStdString();
+    EXPECT_EQ(editor->focusWidget(), editor->cmdback);
+    EXPECT_TRUE(editor->Adodc1.mode() == store::OpenMode::ReadWrite);
+}
+
+TEST_F(EditorTest, TabOrderFollowsTheDesign) {
+    open();
+    const QList<QWidget*> expected = {
+        editor->cmdback,  editor->txtfalsch,   editor->txtrichtig, editor->txtschwierigkeit, editor->cmdneu,
+        editor->txtfrage, editor->cmdloeschen, editor->cmdzuruck,  editor->cmdvor,           editor->optgramm,
+        editor->optrecht, editor->txtnummer,   editor->optzeiten};
+    // Tab order is a cycle: walk it once from cmdback, keeping the controls that take the focus.
+    QList<QWidget*> chain{editor->cmdback};
+    for (QWidget* w = editor->cmdback->nextInFocusChain(); w != editor->cmdback; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+    EXPECT_EQ(chain, expected);
+}
+
+struct NavigationCase {
+    const char* name;
+    std::string clicks;
+    const char* frage; // the Frage box afterwards, "" for an empty record
+    int position;
+    int count;
+    int stored; // rows of the shown table in the file
+};
+
+TEST_F(EditorTest, NavigationAddDeleteAndTableSwitch) {
+    constexpr int kAfterLast = store::RecordCursor::kAfterLast;
+    const NavigationCase cases[] = {
+        {"opening", "", "G1", 1, 3, 3},
+        {"forward", "v", "G2", 2, 3, 3},
+        {"forward on the last keeps the last", "vvv", "G3", 3, 3, 3},
+        {"forward past the end again and again", "vvvvv", "G3", 3, 3, 3},
+        {"back on the first goes to the last", "z", "G3", 3, 3, 3},
+        {"back from the last", "zz", "G2", 2, 3, 3},
+        {"back around twice", "zzzz", "G3", 3, 3, 3},
+        {"add shows an empty record at the end", "n", "", 4, 4, 3},
+        {"add then forward stores it and stays on it", "nv", "", 4, 4, 4},
+        {"add then back stores it", "nz", "G3", 3, 4, 4},
+        {"add twice stores the first", "nn", "", 5, 5, 4},
+        {"delete the first shows the last", "d", "G3", 2, 2, 2},
+        {"delete the middle shows the last", "vd", "G3", 2, 2, 2},
+        {"delete the last shows the new last", "vvd", "G2", 2, 2, 2},
+        {"delete then back on the first", "dzz", "G3", 2, 2, 2},
+        {"delete a new record before it is stored", "nd", "G3", 3, 3, 3},
+        {"delete everything", "ddd", "", kAfterLast, 0, 0},
+        {"delete everything, then navigate", "dddvzd", "", kAfterLast, 0, 0},
+        {"delete everything, then add", "dddn", "", 1, 1, 0},
+        {"delete everything, add, forward", "dddnv", "", 1, 1, 1},
+        {"table switch shows its first record", "vr", "R1", 1, 2, 2},
+        {"back after a table switch", "rz", "R2", 2, 2, 2},
+        {"forward after a table switch", "rvv", "R2", 2, 2, 2},
+        {"grammar right after opening reloads", "g", "G1", 1, 3, 3},
+        {"grammar again after moving reloads", "gvg", "G1", 1, 3, 3},
+        {"switch back to grammar", "vvrg", "G1", 1, 3, 3},
+        {"add then switch stores the new record", "nr", "R1", 1, 2, 2},
+        {"empty table", "t", "", kAfterLast, 0, 0},
+        {"empty table ignores navigation and delete", "tvzd", "", kAfterLast, 0, 0},
+        {"empty table takes a new record", "tn", "", 1, 1, 0},
+        {"empty table, new record, forward", "tnv", "", 1, 1, 1},
+    };
+    for (const NavigationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAll();
+        path = editortest::makeDatabase(dir.path(), {tagged(101, "G1"), tagged(102, "G2"), tagged(103, "G3")},
+                                        {tagged(201, "R1"), tagged(202, "R2")}, {});
+        boxes.clear();
+        open();
+        run(c.clicks);
+        EXPECT_EQ(editor->txtfrage->text(), QString::fromUtf8(c.frage));
+        EXPECT_EQ(editor->Adodc1.absolutePosition(), c.position);
+        EXPECT_EQ(editor->Adodc1.recordCount(), c.count);
+        const QString table = store::tableName(editor->Adodc1.recordSource());
+        EXPECT_EQ(static_cast<int>(editortest::readTable(path, table.toLatin1().constData()).size()),
+                  c.stored);
+        // Only the delete questions were asked; nothing failed.
+        for (const auto& box : boxes.shown())
+            EXPECT_EQ(box.caption, "Löschen?") << box.text.toStdString();
+        // With no record the boxes refuse typing; on a record they take it.
+        EXPECT_EQ(editor->txtfrage->isReadOnly(), c.count == 0 || c.position < 1);
+    }
+}
+
+TEST_F(EditorTest, DeleteAsksAndOnlyOkDeletes) {
+    open();
+    editor->cmdvor->click();
+    boxes.setNextAnswer(MessageAnswer::Cancel);
+    editor->cmdloeschen->click();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Wollen Sie den Datensatz wirklich löschen?");
+    EXPECT_EQ(boxes.shown()[0].caption, "Löschen?");
+    EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(editor->Adodc1.absolutePosition(), 2);
+    EXPECT_EQ(shown(), columnsOf(tagged(102, "G2")));
+    EXPECT_EQ(editortest::readTable(path, "grammatik").size(), 3u);
+
+    boxes.setNextAnswer(MessageAnswer::Ok);
+    editor->cmdloeschen->click();
+    const auto rows = editortest::readTable(path, "grammatik");
+    EXPECT_EQ(rows, (std::vector<Row>{tagged(101, "G1"), tagged(103, "G3")}));
+    EXPECT_EQ(shown(), columnsOf(tagged(103, "G3")));
+}
+
+TEST_F(EditorTest, NewRecordIsStoredWithWhatWasTypedAndEmptyBoxesAsNull) {
+    open();
+    editor->cmdneu->click();
+    EXPECT_EQ(shown(), QStringList(5, QString()));
+    EXPECT_FALSE(editor->txtfrage->isReadOnly());
+    type(editor->txtfrage, "Wie heißt der Plural von „Haus“?");
+    type(editor->txtrichtig, "Häuser");
+    type(editor->txtnummer, "haus");
+    editor->cmdvor->click();
+
+    const auto rows = editortest::readTable(path, "grammatik");
+    ASSERT_EQ(rows.size(), 4u);
+    const Row& added = rows.back();
+    EXPECT_EQ(added.columns[0], "Wie heißt der Plural von „Haus“?");
+    EXPECT_EQ(added.columns[1], std::nullopt);
+    EXPECT_EQ(added.columns[2], "Häuser");
+    EXPECT_EQ(added.columns[3], std::nullopt);
+    EXPECT_EQ(added.columns[4], "haus");
+    EXPECT_EQ(editor->Adodc1.absolutePosition(), 4);
+    EXPECT_EQ(editor->txtrichtig->text(), "Häuser");
+
+    // A record left empty is stored with null columns.
+    editor->cmdneu->click();
+    editor->cmdzuruck->click();
+    const auto after = editortest::readTable(path, "grammatik");
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after.back().columns, (std::array<editortest::Value, 5>{}));
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(EditorTest, EditedBoxIsStoredAtTheNextMoveAndClearedBoxBecomesNull) {
+    open();
+    type(editor->txtfalsch, "neu falsch");
+    type(editor->txtschwierigkeit, "");
+    editor->cmdvor->click();
+    EXPECT_EQ(shown(), columnsOf(tagged(102, "G2")));
+    const auto rows = editortest::readTable(path, "grammatik");
+    Row expected = tagged(101, "G1");
+    expected.columns[1] = QStringLiteral("neu falsch");
+    expected.columns[3] = std::nullopt;
+    EXPECT_EQ(rows.front(), expected);
+    editor->cmdzuruck->click();
+    EXPECT_EQ(editor->txtfalsch->text(), "neu falsch");
+}
+
+// A change still pending in a box reaches the table it was typed in, however the editor is left.
+TEST_F(EditorTest, PendingEditIsStoredOnTableSwitchBackAndClose) {
+    struct Case {
+        const char* name;
+        std::function<void(EditorScreen*)> leave;
+    };
+    const Case cases[] = {
+        {"switch to rechtschreibung", [](EditorScreen* e) { e->optrecht->click(); }},
+        {"switch to zeiten", [](EditorScreen* e) { e->optzeiten->click(); }},
+        {"reload grammatik", [](EditorScreen* e) { e->optgramm->click(); }},
+        {"back to the menu", [](EditorScreen* e) { e->cmdback->click(); }},
+        {"close the window", [](EditorScreen* e) { EXPECT_TRUE(e->close()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAll();
+        path = editortest::makeDatabase(dir.path(), {tagged(101, "G1"), tagged(102, "G2")},
+                                        {tagged(201, "R1")}, {});
+        boxes.clear();
+        open();
+        editor->cmdvor->click();
+        type(editor->txtfrage, "geändert");
+        c.leave(editor);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(boxes.shown().empty());
+        const auto grammatik = editortest::readTable(path, "grammatik");
+        ASSERT_EQ(grammatik.size(), 2u);
+        EXPECT_EQ(grammatik[1].columns[0], "geändert");
+        EXPECT_EQ(grammatik[0], tagged(101, "G1"));
+        EXPECT_EQ(editortest::readTable(path, "rechtschreibung"), std::vector<Row>{tagged(201, "R1")});
+    }
+}
+
+TEST_F(EditorTest, NewRecordPendingOnCloseIsStored) {
+    open();
+    editor->cmdneu->click();
+    type(editor->txtfrage, "zuletzt");
+    EXPECT_TRUE(editor->close());
+    const auto rows = editortest::readTable(path, "grammatik");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.back().columns[0], "zuletzt");
+}
+
+TEST_F(EditorTest, BackSwitchesToTheMenuAndClosesTheEditor) {
+    open();
+    editor->cmdback->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(ScreenRegistry::find(ScreenId::Menu), nullptr);
+    EXPECT_TRUE(editor.isNull());
+}
+
+TEST_F(EditorTest, OptionStaysCheckedAndTheChosenTableIsShown) {
+    open();
+    editor->optzeiten->click();
+    EXPECT_TRUE(editor->optzeiten->isChecked());
+    editor->optrecht->click();
+    EXPECT_TRUE(editor->optrecht->isChecked());
+    EXPECT_FALSE(editor->optzeiten->isChecked());
+    EXPECT_EQ(shown(), columnsOf(tagged(201, "R1")));
+    editor->optrecht->click();
+    EXPECT_TRUE(editor->optrecht->isChecked());
+}
+
+TEST_F(EditorTest, NullColumnsShowEmptyBoxesAndStayNullWhenUntouched) {
+    path = editortest::makeDatabase(dir.path(),
+                                    {Row{7, {QStringLiteral("nur Frage"), {}, {}, {}, {}}}, tagged(8, "B")});
+    open();
+    EXPECT_EQ(shown(), (QStringList{"nur Frage", "", "", "", ""}));
+    editor->cmdvor->click();
+    EXPECT_EQ(editortest::readTable(path, "grammatik")[0].columns,
+              (std::array<editortest::Value, 5>{QStringLiteral("nur Frage"), {}, {}, {}, {}}));
+}
+
+TEST_F(EditorTest, MissingDatabaseFailsTheLoadWithAGermanMessage) {
+    QFile::remove(path);
+    auto* screen = new EditorScreen;
+    try {
+        screen->load();
+        ADD_FAILURE() << "load succeeded without a database";
+    } catch (const LoadError& e) {
+        EXPECT_TRUE(e.message().contains("db1.mdb")) << e.message().toStdString();
+    }
+    delete screen;
+}
+
+TEST_F(EditorTest, MissingTableFailsTheLoadWithoutACrash) {
+    editortest::execSql(path, "DROP TABLE grammatik");
+    auto* screen = new EditorScreen;
+    EXPECT_THROW(screen->load(), LoadError);
+    delete screen;
+}
+
+TEST_F(EditorTest, ReadOnlyDatabaseSaysWhyAndStoresNothing) {
+    const QString reason = QStringLiteral("Die Datei „db1.mdb“ ist schreibgeschützt.");
+    open([reason](const QString& folder) {
+        store::ResolvedDatabase db = store::resolveQuestionDatabase(folder);
+        db.writable = false;
+        db.readOnlyReason = reason;
+        return db;
+    });
+    EXPECT_EQ(editor->Adodc1.mode(), store::OpenMode::ReadOnly);
+    // Paging through works.
+    editor->cmdvor->click();
+    EXPECT_EQ(shown(), columnsOf(tagged(102, "G2")));
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // Typing, adding and deleting each say why, and nothing changes.
+    QTest::keyClicks(editor->txtfrage, "x");
+    EXPECT_EQ(editor->txtfrage->text(), "G2");
+    editor->cmdneu->click();
+    boxes.setNextAnswer(MessageAnswer::Ok);
+    editor->cmdloeschen->click();
+    const QStringList texts = boxes.texts();
+    ASSERT_EQ(texts.size(), 4); // typing, adding, the delete question, deleting
+    for (int i : {0, 1, 3})
+        EXPECT_TRUE(texts[i].startsWith(reason)) << texts[i].toStdString();
+    EXPECT_EQ(texts[2], "Wollen Sie den Datensatz wirklich löschen?");
+    EXPECT_EQ(shown(), columnsOf(tagged(102, "G2")));
+    EXPECT_EQ(editor->Adodc1.recordCount(), 3);
+    EXPECT_EQ(editortest::readTable(path, "grammatik").size(), 3u);
+    editor->optrecht->click();
+    EXPECT_EQ(shown(), columnsOf(tagged(201, "R1")));
+    EXPECT_TRUE(editor->close());
+}
+
+} // namespace
