@@ -1,8 +1,10 @@
 #include "platform/MessageBoxes.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace wortava {
 
@@ -30,6 +32,9 @@ MessageAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const Q
     }
     for (QAbstractButton* button : box.buttons())
         button->setIcon(QIcon());
+    // Wide enough that the window manager can show the whole caption.
+    const int captionWidth = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + 96;
+    box.setStyleSheet(QStringLiteral("QLabel { min-width: %1px; }").arg(std::max(0, captionWidth - 60)));
     switch (box.exec()) {
     case QMessageBox::Cancel:
         return MessageAnswer::Cancel;
