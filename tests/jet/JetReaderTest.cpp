@@ -149,3 +149,35 @@ TEST(JetReader, RefusesFilesThatAreNoAccessFilesBeforeOpeningThem) {
         }
     }
 }
+
+// Text of both generations: Jet 3 through its code page, Jet 4 as compressed Unicode.
+TEST(JetReader, DecodesTextOfBothGenerations) {
+    WORTAVA_REQUIRE_SHARED();
+    {
+        const jet::JetReader reader(mdbFixture(QStringLiteral("real/testUnicodeCompV2003.mdb")));
+        const auto rows = reader.readTable(QStringLiteral("table")); // found without regard to case
+        ASSERT_GE(rows.size(), 7u);
+        const char* expected[] = {"only ascii chars",
+                                  "ääkkösiä",
+                                  "Мир",
+                                  "ϰαὶ τ\u1F79τ' ἐγὼ Κ\u1F7Bϰλωπα",
+                                  "漢字仮名交じり文",
+                                  "3L9\x1D"
+                                  "52\x02_AB(¥\x05!!V",
+                                  "ümlaut"};
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            EXPECT_EQ(rows[i][0], std::to_string(i + 1));
+            EXPECT_EQ(rows[i][1], std::string(expected[i]));
+        }
+    }
+    const jet::JetReader reader(mdbFixture(QStringLiteral("real/testV1997.mdb")));
+    QStringList names;
+    const auto rows = reader.readTable(QStringLiteral("Table1"), &names);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(names.size(), 9);
+    std::vector<std::string> second;
+    for (const auto& v : rows[1])
+        second.push_back(v.value_or("\\N"));
+    EXPECT_EQ(second, (std::vector<std::string>{"abcdefg", "hijklmnop", "2", "222", "333333333", "444.555",
+                                                "1974-09-21", "3.5", "-1"}));
+}
