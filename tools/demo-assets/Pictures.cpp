@@ -67,7 +67,7 @@ void hund(WmfWriter& w) {
     card(w);
     const QColor fur(0xD8, 0xA4, 0x68), dark(0x8B, 0x5A, 0x2B), cream(0xF7, 0xE8, 0xCC);
     fill(w, fur);
-    w.ellipse(QRectF(48, 128, 84, 60));
+    w.ellipse(QRectF(52, 122, 76, 52));
     fill(w, QColor(0xE0, 0x3C, 0x3C));
     w.roundRect(QRectF(58, 124, 64, 12), 8, 8);
     fill(w, QColor(0xF5, 0xC8, 0x2B), 1.5);
@@ -737,10 +737,8 @@ void tasse(WmfWriter& w) {
     w.ellipse(QPointF(88, 150), 64, 14);
     ring(w, QPointF(132, 106), 22, 11, cup, kCard);
     fill(w, cup);
-    w.polygon(join(Points{{36, 72}, {140, 72}}, cubic({140, 72}, {140, 120}, {124, 146}, {88, 146})));
-    w.polygon(join(Points{{88, 146}}, cubic({88, 146}, {52, 146}, {36, 120}, {36, 72})));
-    flat(w, cup);
-    w.rectangle(QRectF(40, 74, 96, 44));
+    w.polygon(join(join(Points{{36, 72}, {140, 72}}, cubic({140, 72}, {140, 120}, {124, 146}, {88, 146})),
+                   cubic({88, 146}, {52, 146}, {36, 120}, {36, 72})));
     fill(w, QColor(0x7A, 0x4A, 0x22), 2);
     w.ellipse(QPointF(88, 72), 52, 8);
     fill(w, kWhite, 1.5);
