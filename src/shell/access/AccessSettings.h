@@ -41,7 +41,8 @@ public:
 
     // Reads one file. Locked when it is absent, unreadable or holds no sound settings.
     static AccessSettings readFile(const QString& path);
-    // True when the file exists and has at least one of the access keys.
+    // True when the file has at least one of the access keys, or is there but cannot be read
+    // as a settings file: either way it decides, and a damaged one decides "locked".
     static bool fileHoldsAccess(const QString& path);
     // Writes these settings to the file (keeping its other keys), creating the folder;
     // `ownerOnly` gives the file mode 0600, otherwise 0644. False with a reason on failure.
