@@ -35,7 +35,7 @@ INSERT INTO "grammatik" ("Frage", "falsche Antwort", "richtige Antwort", "Schwie
   ('Welcher Artikel passt? ___ Gabel',      'der',          'die',          'leicht', NULL),
   ('Welcher Artikel passt? ___ Löffel',     'die',          'der',          'leicht', NULL),
   ('Welcher Artikel passt? ___ Mädchen',    'die',          'das',          'mittel', NULL),
-  ('Welcher Artikel passt? ___ Butter',     'der',          'die',          'mittel', NULL),
+  ('Welcher Artikel passt? ___ Käse',       'das',          'der',          'mittel', NULL),
   ('Welcher Artikel passt? ___ Messer',     'der',          'das',          'mittel', NULL),
   ('Mehrzahl von „Maus“?',                  'Mauses',       'Mäuse',        'leicht', NULL),
   ('Mehrzahl von „Buch“?',                  'Buchs',        'Bücher',       'leicht', NULL),
