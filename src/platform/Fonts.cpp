@@ -42,6 +42,10 @@ QFont windowsFont(const QString& face, double pointSize, bool bold) {
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     font.setStyleStrategy(QFont::PreferMatch);
+    // DejaVu Sans Bold runs about 3 % wider than Verdana Bold: without this, lines laid out for
+    // Verdana lose their last word.
+    if (bold && face.compare(QLatin1String("Verdana"), Qt::CaseInsensitive) == 0)
+        font.setStretch(97);
     return font;
 }
 
