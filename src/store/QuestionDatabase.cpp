@@ -246,16 +246,14 @@ ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder, const Res
         if (auto done = convertInPlace(path, folder, options, failure))
             return *done;
     }
+    // The editor adds that changes cannot be stored; the reason says why.
     const QString reason =
         failure.isEmpty()
-            ? QStringLiteral(
-                  "Der Arbeitsordner ist schreibgeschützt. Die Fragen aus der alten Access-Datei "
-                  "„db1.mdb“ werden nur vorübergehend benutzt; Änderungen können nicht gespeichert "
-                  "werden.")
+            ? QStringLiteral("Der Arbeitsordner ist schreibgeschützt. Die Fragen aus der alten Access-Datei "
+                             "„db1.mdb“ werden nur aus einer vorübergehenden Kopie gelesen.")
             : QStringLiteral(
                   "Die umgewandelte Fragendatenbank konnte nicht im Arbeitsordner gespeichert werden "
-                  "(%1). Die Fragen werden nur vorübergehend benutzt; Änderungen können nicht "
-                  "gespeichert werden.")
+                  "(%1). Die Fragen werden nur aus einer vorübergehenden Kopie gelesen.")
                   .arg(failure);
     return convertToTemporary(path, options, reason);
 }

@@ -138,7 +138,7 @@ TEST_F(ResolveJet, PlaysFromATemporaryCopyWhenTheFolderCannotBeWritten) {
     EXPECT_FALSE(first.writable);
     EXPECT_TRUE(first.readOnlyReason.contains(QStringLiteral("schreibgeschützt")))
         << first.readOnlyReason.toStdString();
-    EXPECT_TRUE(first.readOnlyReason.contains(QStringLiteral("nicht gespeichert")));
+    EXPECT_TRUE(first.readOnlyReason.contains(QStringLiteral("vorübergehenden Kopie")));
     EXPECT_FALSE(first.path.startsWith(folder()));
     EXPECT_TRUE(isFixtureStore(first.path));
     EXPECT_EQ(testsupport::readFile(db1()), original());
