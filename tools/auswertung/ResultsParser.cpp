@@ -137,6 +137,10 @@ LineSplit splitAnswerLine(QStringView line, QuestionTable table, const QuestionC
                 candidates.append(a);
         }
     }
+    if (seps.size() < 2) {
+        out.reason = QStringLiteral("lässt sich nicht in Frage, richtige und gegebene Antwort teilen");
+        return out;
+    }
     if (candidates.isEmpty()) {
         out.reason = right
                          ? QStringLiteral("„RICHTIG“, aber die gegebene Antwort ist nicht die richtige")

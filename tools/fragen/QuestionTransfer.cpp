@@ -6,7 +6,6 @@
 #include "store/StoreError.h"
 
 #include <QStringDecoder>
-#include <algorithm>
 
 namespace wortava::fragen {
 
@@ -190,10 +189,8 @@ std::optional<QList<Row>> decodeCsv(const QByteArray& input, Encoding encoding, 
     int blank = 0;
     for (qsizetype r = 1; r < parsed.records.size(); ++r) {
         const csv::Record& rec = parsed.records[r];
-        const bool allEmpty = std::all_of(rec.fields.begin(), rec.fields.end(),
-                                          [](const csv::Field& f) { return !f.quoted && f.bytes.isEmpty(); });
-        // Spreadsheets leave empty lines and rows of bare separators behind; they hold no question.
-        if (allEmpty) {
+        // Spreadsheets leave empty lines behind; they hold no question.
+        if (rec.isBlank()) {
             ++blank;
             continue;
         }

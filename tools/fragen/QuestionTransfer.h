@@ -35,8 +35,9 @@ struct Problem {
 std::optional<QByteArray> encodeCsv(const QList<Row>& rows, Encoding encoding, Problem* problem);
 
 // An unquoted empty field is NULL, a quoted one ("") the empty text. Columns may come in any
-// order; "Schwierigkeitsgrad" and "Bild" may be missing (NULL). Blank lines are skipped and
-// counted in *skipped. Fails on the first bad line; *warnings gets hints that do not fail.
+// order; "Schwierigkeitsgrad" and "Bild" may be missing (NULL). Empty lines are skipped and
+// counted in *skipped (a line of bare separators is a row of NULLs). Fails on the first bad line; *warnings
+// gets hints that do not fail.
 std::optional<QList<Row>> decodeCsv(const QByteArray& bytes, Encoding encoding, Problem* problem,
                                     QStringList* warnings = nullptr, int* skipped = nullptr);
 
