@@ -4,6 +4,7 @@
 #include "platform/Fonts.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
+#include "platform/WindowHints.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -77,6 +78,8 @@ void StartScreen::showEvent(QShowEvent* event) {
         placing_ = false;
     }
     shownAt_.start();
+    // Qt writes its own hints while showing; ours go on top once that is done.
+    QTimer::singleShot(0, this, [this] { keepWindowInPlace(this); });
 }
 
 void StartScreen::moveEvent(QMoveEvent* event) {
