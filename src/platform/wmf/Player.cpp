@@ -647,9 +647,14 @@ bool Player::record(const Record& rec) {
         if (!r.ok())
             return broken();
         QString why;
-        // BS_PATTERN carries a device-dependent bitmap, every other style a DIB.
-        auto img = style == 3 ? decodeBitmap16(r.rest(), 10, Qt::black, Qt::white, &why)
-                              : decodeDib(r.rest(), usage, &why);
+        // BS_PATTERN is documented to carry a DIB, but some writers put a device-dependent bitmap there;
+        // a DIB starts with its header size.
+        const QByteArrayView target = r.rest();
+        ByteReader peek(target);
+        const quint32 head = peek.u32();
+        const bool dib = head == 12 || (head >= 40 && head <= 124);
+        auto img = (style == 3 && !dib) ? decodeBitmap16(target, 10, Qt::black, Qt::white, &why)
+                                        : decodeDib(target, usage, &why);
         if (!img)
             return fail(why);
         if (!spend(qint64(img->width()) * img->height() / 16))
