@@ -45,6 +45,7 @@ QString converterPath(const ResolveOptions& options) {
 // Two programs starting at once in one folder must not both convert: the folder is locked meanwhile.
 class FolderLock {
 public:
+    // timeoutMs 0: only when the lock is free now.
     FolderLock(const QString& folder, int timeoutMs)
         : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (fd_ < 0)
@@ -52,7 +53,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || clock.elapsed() > timeoutMs) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || clock.elapsed() >= timeoutMs) {
                 ::close(fd_);
                 fd_ = -1;
                 return;
@@ -224,8 +225,15 @@ ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder, const Res
             QStringLiteral("Die Fragendatenbank „db1.mdb“ wurde im Arbeitsordner nicht gefunden."));
     const StoreSignature sig = sniffStoreFile(path);
     switch (sig.format) {
-    case StoreFormat::SQLite:
+    case StoreFormat::SQLite: {
+        // A crash right after the replacement leaves the work folder behind.
+        if (!QDir(folder)
+                 .entryList({QLatin1String(kWorkPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)
+                 .isEmpty())
+            if (const FolderLock lock(folder, 0); lock.held())
+                removeStaleWork(folder);
         return sqliteResult(path);
+    }
     case StoreFormat::Missing:
         throw StoreError(QStringLiteral("Die Fragendatenbank „db1.mdb“ kann nicht gelesen werden."));
     case StoreFormat::Unknown:

@@ -37,8 +37,8 @@ bool isFixtureStore(const QString& path) {
 
 class ResolveJet : public ::testing::Test {
 protected:
-    QString folder() const { return dir_.path(); }
-    QString db1() const { return dir_.filePath(QStringLiteral("db1.mdb")); }
+    QString folder() const { return folder_.isEmpty() ? dir_.path() : folder_; }
+    QString db1() const { return QDir(folder()).filePath(QStringLiteral("db1.mdb")); }
     QByteArray original() const { return testsupport::readFile(mdbFixture(QStringLiteral("made/db1.mdb"))); }
     void placeDb1(const QString& fixture = QStringLiteral("made/db1.mdb")) {
         testsupport::writeFile(db1(), testsupport::readFile(mdbFixture(fixture)));
@@ -51,6 +51,7 @@ protected:
         return path;
     }
     QTemporaryDir dir_;
+    QString folder_; // when set, used instead of dir_
     QTemporaryDir scripts_;
     int scriptCount_ = 0;
 };
@@ -218,16 +219,23 @@ TEST_F(ResolveJet, TheChildRunsWithLimits) {
 #endif
 }
 
-// A real crash (no cleanup runs) at each step of the replacement: db1.mdb is always usable, and the
+// A real crash (no cleanup runs) at one step of the replacement: db1.mdb is always usable, and the
 // next start finishes the job with the original kept byte for byte.
-TEST_F(ResolveJet, ACrashAtAnyStepLeavesAUsableDatabase) {
-    WORTAVA_REQUIRE_SHARED();
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const ConversionStep step :
-         {ConversionStep::Converted, ConversionStep::OriginalKept, ConversionStep::Replaced}) {
-        SCOPED_TRACE(static_cast<int>(step));
-        for (const QString& name : entries(folder()))
-            QFile::remove(dir_.filePath(name)), QDir(dir_.filePath(name)).removeRecursively();
+class ResolveJetCrash : public ResolveJet {
+protected:
+    void crashAt(ConversionStep step, bool db1Converted, bool originalKept) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // The death-test child runs the test again from its start: it must work in the parent's folder.
+        constexpr const char* kFolderVariable = "WORTAVA_TEST_CRASH_FOLDER";
+        const bool child = qEnvironmentVariableIsSet(kFolderVariable);
+        if (child) {
+            dir_.remove();
+            scripts_.remove();
+        } else
+            qputenv(kFolderVariable, dir_.path().toUtf8());
+        folder_ = qEnvironmentVariable(kFolderVariable);
+        auto file = [&](const char* name) { return QDir(folder()).filePath(QString::fromUtf8(name)); };
+
         placeDb1();
         ResolveOptions options;
         options.onStep = [step](ConversionStep now) {
@@ -235,20 +243,56 @@ TEST_F(ResolveJet, ACrashAtAnyStepLeavesAUsableDatabase) {
                 ::_exit(3);
         };
         EXPECT_EXIT(resolveQuestionDatabase(folder(), options), ::testing::ExitedWithCode(3), "");
+        qunsetenv(kFolderVariable);
 
-        const QByteArray now = testsupport::readFile(db1());
-        EXPECT_TRUE(now == original() || isFixtureStore(db1()));
+        // Just as the crash left it.
+        ASSERT_EQ(sniffIsSqlite(db1()), db1Converted);
+        if (db1Converted) {
+            EXPECT_TRUE(isFixtureStore(db1()));
+        } else {
+            EXPECT_EQ(testsupport::readFile(db1()), original());
+        }
+        ASSERT_EQ(QFileInfo::exists(file("db1-access.mdb")), originalKept);
+        if (originalKept) {
+            EXPECT_EQ(testsupport::readFile(file("db1-access.mdb")), original());
+        }
+        EXPECT_EQ(QDir(folder()).entryList({".db1-umwandlung-*"}, QDir::Dirs | QDir::Hidden).size(), 1)
+            << "the crash should leave its work folder";
+
+        // The next start.
         const ResolvedDatabase again = resolveQuestionDatabase(folder());
         EXPECT_TRUE(again.writable);
         EXPECT_TRUE(isFixtureStore(db1()));
-        int kept = 0;
+        // A second kept name only when the crash came after the first and before the replacement.
+        QStringList expected{"db1-access.mdb", "db1.mdb"};
+        if (originalKept && !db1Converted)
+            expected.prepend(QStringLiteral("db1-access-2.mdb"));
+        EXPECT_EQ(entries(folder()), expected);
         for (const QString& name : entries(folder())) {
-            EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << "left over: " << name.toStdString();
-            if (name.startsWith(QLatin1String("db1-access")))
-                kept += testsupport::readFile(dir_.filePath(name)) == original();
+            if (name.startsWith(QLatin1String("db1-access"))) {
+                EXPECT_EQ(testsupport::readFile(QDir(folder()).filePath(name)), original())
+                    << name.toStdString();
+            }
         }
-        EXPECT_GE(kept, 1);
     }
+    static bool sniffIsSqlite(const QString& path) {
+        return testsupport::readFile(path).startsWith(QByteArray("SQLite format 3\0", 16));
+    }
+};
+
+TEST_F(ResolveJetCrash, AfterConverting) {
+    WORTAVA_REQUIRE_SHARED();
+    crashAt(ConversionStep::Converted, false, false);
+}
+
+TEST_F(ResolveJetCrash, AfterKeepingTheOriginal) {
+    WORTAVA_REQUIRE_SHARED();
+    crashAt(ConversionStep::OriginalKept, false, true);
+}
+
+TEST_F(ResolveJetCrash, AfterReplacing) {
+    WORTAVA_REQUIRE_SHARED();
+    crashAt(ConversionStep::Replaced, true, true);
 }
 
 TEST_F(ResolveJet, LeavesTheSqliteStoreAloneAndRefusesUnknownFiles) {
