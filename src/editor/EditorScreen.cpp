@@ -63,6 +63,9 @@ EditorScreen::EditorScreen(DatabaseResolver resolver)
     Adodc1.setMoveHandler([this] {
         positionCorrection();
         updateBoxState();
+        // A long question is read from its beginning, not from where setting the text left the caret.
+        for (QLineEdit* box : {txtnummer, txtfrage, txtfalsch, txtrichtig, txtschwierigkeit})
+            box->setCursorPosition(0);
     });
 
     connect(cmdvor, &QPushButton::clicked, this, &EditorScreen::onForward);

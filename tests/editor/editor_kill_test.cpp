@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <map>
@@ -22,6 +23,7 @@ TEST(EditorKillTest, CommittedChangesSurviveSigkillAtRandomMoments) {
     std::mt19937 random(20261218);
     // Rows written by the writer: id → Frage, or nullopt once deleted.
     std::map<std::int64_t, std::optional<QString>> expected;
+    int killedInsideATransaction = 0;
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const QString tag = QStringLiteral("r%1").arg(round);
@@ -57,6 +59,9 @@ TEST(EditorKillTest, CommittedChangesSurviveSigkillAtRandomMoments) {
             lastText = expected[id];
         }
 
+        // A journal left behind means the kill struck inside a transaction.
+        if (QFileInfo(path + QStringLiteral("-journal")).size() > 0)
+            ++killedInsideATransaction;
         ASSERT_EQ(editortest::integrityCheck(path), "ok");
         const std::vector<Row> rows = editortest::readTable(path, "grammatik");
         ASSERT_GE(rows.size(), fixed.size());
@@ -105,6 +110,7 @@ TEST(EditorKillTest, CommittedChangesSurviveSigkillAtRandomMoments) {
                 EXPECT_EQ(it->second.columns[0], text) << "row " << id;
         }
     }
+    RecordProperty("killed_inside_a_transaction", killedInsideATransaction);
 }
 
 } // namespace

@@ -175,6 +175,9 @@ TEST_F(EditorTest, OpensOnTheFirstGrammarRecordWithNoOptionAndTheFocusOnBack) {
     for (QRadioButton* option : {editor->optgramm, editor->optrecht, editor->optzeiten})
         EXPECT_FALSE(option->isChecked()) << option->objectName().toStdString();
     EXPECT_EQ(editor->focusWidget(), editor->cmdback);
+    EXPECT_EQ(editor->txtfrage->cursorPosition(), 0) << "a long question shows its beginning";
+    editor->cmdvor->click();
+    EXPECT_EQ(editor->txtfalsch->cursorPosition(), 0);
     EXPECT_TRUE(editor->Adodc1.mode() == store::OpenMode::ReadWrite);
 }
 
