@@ -1,0 +1,138 @@
+// Renders every shared sample metafile at its natural size, in process and as a command, and runs
+// libwmf's wmf2gd on the same files for comparison. Prints the time ratios at the end.
+#include "platform/wmf/Render.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace {
+
+struct Sample {
+    QString path;
+    QByteArray bytes;
+};
+
+const std::vector<Sample>& samples() {
+    static const std::vector<Sample> all = [] {
+        std::vector<Sample> out;
+        QDirIterator it(QStringLiteral(WORTAVA_SHARED_DIR "/fixtures/wmf"), {QStringLiteral("*.wmf")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                out.push_back({f.fileName(), f.readAll()});
+        }
+        return out;
+    }();
+    return all;
+}
+
+// Runs one command per sample; false when the program cannot be started.
+bool runEach(const QString& program, const std::function<QStringList(const QString&, const QString&)>& args,
+             const QString& outDir) {
+    int i = 0;
+    for (const Sample& s : samples()) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice()); // wmf2gd reports its progress there
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(program, args(s.path, QStringLiteral("%1/%2.png").arg(outDir).arg(i++)));
+        if (!p.waitForStarted())
+            return false;
+        p.waitForFinished(60000);
+    }
+    return true;
+}
+
+void BM_RenderInProcess(benchmark::State& state) {
+    if (samples().empty()) {
+        state.SkipWithError("shared fixtures absent");
+        return;
+    }
+    for (auto _ : state) {
+        for (const Sample& s : samples()) {
+            QImage img = wortava::wmf::renderImage(s.bytes, 1.0, Qt::white);
+            benchmark::DoNotOptimize(img.constBits());
+        }
+    }
+    state.counters["files"] = double(samples().size());
+    state.SetItemsProcessed(state.iterations() * qint64(samples().size()));
+}
+
+void BM_Wmf2pngCommand(benchmark::State& state) {
+    const QString tool = QStringLiteral(WORTAVA_BIN_DIR "/wortava-wmf2png");
+    if (samples().empty() || !QFile::exists(tool)) {
+        state.SkipWithError("shared fixtures or wortava-wmf2png absent");
+        return;
+    }
+    QTemporaryDir out;
+    for (auto _ : state)
+        runEach(
+            tool,
+            [](const QString& in, const QString& o) {
+                return QStringList{in, o};
+            },
+            out.path());
+    state.SetItemsProcessed(state.iterations() * qint64(samples().size()));
+}
+
+void BM_Wmf2gdCommand(benchmark::State& state) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("wmf2gd"));
+    if (samples().empty() || tool.isEmpty()) {
+        state.SkipWithError("shared fixtures or wmf2gd absent");
+        return;
+    }
+    QTemporaryDir out;
+    for (auto _ : state)
+        runEach(
+            tool,
+            [](const QString& in, const QString& o) {
+                return QStringList{"-t", "png", "-o", o, in};
+            },
+            out.path());
+    state.SetItemsProcessed(state.iterations() * qint64(samples().size()));
+}
+
+BENCHMARK(BM_RenderInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wmf2pngCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Wmf2gdCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Keeps the real time per iteration of each benchmark for the closing ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+                times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto t = [&](const char* name) {
+        auto it = reporter.times.find(name);
+        return it == reporter.times.end() ? 0.0 : it->second;
+    };
+    const double ours = t("BM_RenderInProcess"), command = t("BM_Wmf2pngCommand"), gd = t("BM_Wmf2gdCommand");
+    if (gd > 0 && ours > 0)
+        std::printf("wmf2gd / in-process renderer: %.1fx\n", gd / ours);
+    if (gd > 0 && command > 0)
+        std::printf("wmf2gd / wortava-wmf2png (both as commands): %.2fx\n", gd / command);
+    benchmark::Shutdown();
+    return 0;
+}
