@@ -200,8 +200,8 @@ std::optional<ResolvedDatabase> convertInPlace(const QString& path, const QStrin
         options.onStep(ConversionStep::OriginalKept);
 
     if (::rename(QFile::encodeName(converted).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(backup); // db1.mdb is still the original
         failure = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(backup); // db1.mdb is still the original
         return std::nullopt;
     }
     syncFolder(folder);

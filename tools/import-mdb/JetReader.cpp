@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QTime>
 #include <cmath>
 #include <cstring>
@@ -25,10 +26,6 @@ constexpr std::uint32_t kMemoInline = 0x80000000u;
 constexpr std::uint32_t kMemoSinglePage = 0x40000000u;
 constexpr std::uint32_t kMemoLengthMask = 0x00ffffffu;
 constexpr int kMaxMemoChunks = 1 << 16; // a 16 MiB memo in 4 KiB pages needs about 4100
-
-QString fileName(const QString& path) {
-    return QFile::decodeName(QFile::encodeName(path)).section('/', -1);
-}
 
 [[noreturn]] void damaged(const QString& detail) {
     throw ReadError(ReadFailure::Damaged, QStringLiteral("Die Access-Datei ist beschädigt: %1").arg(detail));
@@ -71,10 +68,6 @@ std::string decodeJet4(const unsigned char* p, std::size_t n) {
     }
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
 }
-
-struct CatalogTable {
-    MdbCatalogEntry* entry = nullptr;
-};
 
 QString typeName(int type) {
     switch (type) {
@@ -333,7 +326,7 @@ struct JetReader::Handle {
 
 JetReader::JetReader(const QString& path)
     : handle_(std::make_unique<Handle>()) {
-    handle_->name = fileName(path);
+    handle_->name = QFileInfo(path).fileName();
     const store::StoreSignature sig = store::sniffStoreFile(path);
     switch (sig.format) {
     case store::StoreFormat::Missing:
