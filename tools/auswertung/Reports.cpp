@@ -42,13 +42,25 @@ QString shortened(const QString& text, int max) {
 }
 
 QString pupilChart(const QList<PupilTopic>& rows) {
-    const int rowHeight = 28, labelWidth = 200, barWidth = 360, top = 8, width = 780;
+    const int rowHeight = 28, labelWidth = 200, barWidth = 360, top = 8, width = 940;
     const int height = top + static_cast<int>(rows.size()) * rowHeight + 24;
     QString svg =
         QStringLiteral("<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
                        "viewBox=\"0 0 %1 %2\" role=\"img\">\n")
             .arg(width)
             .arg(height);
+    // Grid lines first, so the bars cover them and each bar stays one unbroken run of colour.
+    const int axisY = top + static_cast<int>(rows.size()) * rowHeight + 4;
+    for (int pct : {0, 50, 100}) {
+        const int x = labelWidth + barWidth * pct / 100;
+        svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke=\"#888\"/>"
+                              "<text x=\"%1\" y=\"%4\" text-anchor=\"middle\" class=\"axis\">%5 %</text>\n")
+                   .arg(x)
+                   .arg(top)
+                   .arg(axisY)
+                   .arg(axisY + 16)
+                   .arg(pct);
+    }
     for (int i = 0; i < rows.size(); ++i) {
         const PupilTopic& p = rows[i];
         const int y = top + i * rowHeight;
@@ -73,17 +85,6 @@ QString pupilChart(const QList<PupilTopic>& rows) {
                    .arg(QString::number(labelWidth + barWidth + 8), QString::number(y + 17),
                         percentText(p.right, p.answers), QString::number(p.right), QString::number(p.answers),
                         percentText(p.lastRoundRight, p.lastRoundAnswers));
-    }
-    const int axisY = top + static_cast<int>(rows.size()) * rowHeight + 4;
-    for (int pct : {0, 50, 100}) {
-        const int x = labelWidth + barWidth * pct / 100;
-        svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke=\"#888\"/>"
-                              "<text x=\"%1\" y=\"%4\" text-anchor=\"middle\" class=\"axis\">%5 %</text>\n")
-                   .arg(x)
-                   .arg(top)
-                   .arg(axisY)
-                   .arg(axisY + 16)
-                   .arg(pct);
     }
     return svg + QStringLiteral("</svg>\n");
 }
@@ -180,6 +181,7 @@ QByteArray reportHtml(const ClassResults& results, const QString& folderShown, c
         "table{border-collapse:collapse;margin:8px 0}\n"
         "th,td{border:1px solid #ccc;padding:3px 8px;text-align:left;vertical-align:top}\n"
         "td.n{text-align:right}\n"
+        "svg.chart{max-width:100%;height:auto}\n"
         ".chart text{font:13px sans-serif;fill:#222}.chart .axis{font-size:11px;fill:#555}\n"
         ".note{color:#555}\n"
         "</style>\n</head>\n<body>\n");

@@ -1,0 +1,178 @@
+// The two tools as a teacher runs them: exit codes, messages, files written and left alone.
+#include "QuestionTransfer.h"
+#include "Tools9Support.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace wortava;
+using store::QuestionTable;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome run(const QString& program, const QStringList& args, const QString& workingDir) {
+    QProcess p;
+    p.setWorkingDirectory(workingDir);
+    p.start(program, args);
+    Outcome r;
+    // A guard against a hang, not a measurement.
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("timed out");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QString tool(const char* name) {
+    return QDir(QStringLiteral(WORTAVA_BIN_DIR)).filePath(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST(AuswertungTool, MissingFolderOrBadArgumentsFail) {
+    QTemporaryDir cwd;
+    Outcome r = run(tool("wortava-auswertung"), {QStringLiteral("gibt-es-nicht")}, cwd.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("nicht gefunden"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(cwd.path()).filePath(QStringLiteral("klasse.csv"))));
+
+    r = run(tool("wortava-auswertung"), {QStringLiteral("--out")}, cwd.path());
+    EXPECT_EQ(r.exitCode, 2);
+    r = run(tool("wortava-auswertung"), {QStringLiteral("a"), QStringLiteral("b")}, cwd.path());
+    EXPECT_EQ(r.exitCode, 2);
+    r = run(tool("wortava-auswertung"), {cwd.path(), QStringLiteral("--db"), QStringLiteral("fehlt.mdb")},
+            cwd.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(QFile::exists(QDir(cwd.path()).filePath(QStringLiteral("fehlt.mdb"))));
+}
+
+TEST(AuswertungTool, ReadsTheFolderBesideTheProgramAndReportsDamagedLines) {
+    // A program folder of its own: the tool copied next to an "auswertung" folder.
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("prog/auswertung")) && root.mkpath(QStringLiteral("cwd")));
+    const QString program = root.filePath(QStringLiteral("prog/wortava-auswertung"));
+    ASSERT_TRUE(QFile::copy(tool("wortava-auswertung"), program));
+    const QString results = tools9::playRound(
+        root.filePath(QStringLiteral("prog")), QStringLiteral("Gast"), QuestionTable::Grammatik, true,
+        {{QStringLiteral("Q"), QStringLiteral("R"), QStringLiteral("R")},
+         {QStringLiteral("Q2"), QStringLiteral("R2"), QStringLiteral("F2")}});
+    {
+        QFile f(results);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("\r\nkaputt\r\n");
+    }
+    const QByteArray before = testsupport::readFile(results);
+
+    const Outcome r = run(program, {QStringLiteral("--out"), QStringLiteral("neu/unter")},
+                          root.filePath(QStringLiteral("cwd")));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Gast_Grammatik.txt:6: übersprungen"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("1 Zeilen übersprungen"))) << r.out.toStdString();
+    const QString out = root.filePath(QStringLiteral("cwd/neu/unter"));
+    const QString klasse =
+        QString::fromUtf8(testsupport::readFile(QDir(out).filePath(QStringLiteral("klasse.csv"))));
+    EXPECT_TRUE(klasse.contains(QStringLiteral("\"Gast\";Grammatik;1;2;1;1;50,0;50,0;")));
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("fragen.csv"))));
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("bericht.html"))));
+    EXPECT_EQ(testsupport::readFile(results), before);
+}
+
+class FragenTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        db = path("db1.mdb");
+        tools9::makeQuestionDb(
+            db, QuestionTable::Rechtschreibung,
+            {{QStringLiteral("Wie heißt das Tier?"), QStringLiteral("Schmeterling"),
+              QStringLiteral("Schmetterling"), QStringLiteral("leicht"), QStringLiteral("tier")},
+             {QStringLiteral("Größe; „Maß“"), QStringLiteral("Grösse"), QStringLiteral("Größe"), {}, {}}});
+    }
+    QString path(const char* name) const { return QDir(dir.path()).filePath(QString::fromUtf8(name)); }
+    Outcome fragen(const QStringList& args) const { return run(tool("wortava-fragen"), args, dir.path()); }
+
+    QTemporaryDir dir;
+    QString db;
+};
+
+TEST_F(FragenTool, RoundTripThroughTheOldCodePage) {
+    Outcome r =
+        fragen({QStringLiteral("--encoding"), QStringLiteral("windows-1252"), QStringLiteral("export"),
+                QStringLiteral("rechtschreibung"), QStringLiteral("alt.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(testsupport::readFile(path("alt.csv"))
+                    .contains("Gr\xF6\xDF"
+                              "e"));
+
+    const QString other = path("leer.mdb");
+    tools9::makeQuestionDb(other);
+    r = fragen({QStringLiteral("import"), QStringLiteral("rechtschreibung"), QStringLiteral("alt.csv"),
+                QStringLiteral("--db"), other, QStringLiteral("--encoding"), QStringLiteral("cp1252")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(fragen::readRows(other, QuestionTable::Rechtschreibung),
+              fragen::readRows(db, QuestionTable::Rechtschreibung));
+
+    // The default is UTF-8 with a byte-order mark, read back the same.
+    r = fragen({QStringLiteral("export"), QStringLiteral("rechtschreibung"), QStringLiteral("neu.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(testsupport::readFile(path("neu.csv")).startsWith("\xEF\xBB\xBF"));
+    r = fragen({QStringLiteral("--db"), other, QStringLiteral("import"), QStringLiteral("rechtschreibung"),
+                QStringLiteral("neu.csv"), QStringLiteral("--replace")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(fragen::readRows(other, QuestionTable::Rechtschreibung),
+              fragen::readRows(db, QuestionTable::Rechtschreibung));
+}
+
+TEST_F(FragenTool, ABadLineChangesNothing) {
+    testsupport::writeFile(path("fehler.csv"), "Frage;falsche Antwort;richtige Antwort\r\n"
+                                               "a;b;c\r\n"
+                                               "d;e\r\n");
+    const QByteArray before = testsupport::readFile(db);
+    for (const QStringList& extra : {QStringList(), QStringList{QStringLiteral("--replace")}}) {
+        const Outcome r = fragen(QStringList{QStringLiteral("import"), QStringLiteral("rechtschreibung"),
+                                             QStringLiteral("fehler.csv")} +
+                                 extra);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("fehler.csv, Zeile 3: 2 Felder statt 3")))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("nichts geändert")));
+        EXPECT_EQ(testsupport::readFile(db), before);
+    }
+}
+
+TEST_F(FragenTool, RefusalsLeaveNoFileBehind) {
+    tools9::makeQuestionDb(path("pfeil.mdb"), QuestionTable::Zeiten,
+                           {{QStringLiteral("→"), QStringLiteral("a"), QStringLiteral("b"), {}, {}}});
+    Outcome r = fragen({QStringLiteral("--db"), path("pfeil.mdb"), QStringLiteral("--encoding"),
+                        QStringLiteral("windows-1252"), QStringLiteral("export"), QStringLiteral("zeiten"),
+                        QStringLiteral("pfeil.csv")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Windows-1252"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("pfeil.csv")));
+
+    r = fragen({QStringLiteral("export"), QStringLiteral("fragen"), QStringLiteral("x.csv")});
+    EXPECT_EQ(r.exitCode, 2);
+    r = fragen({QStringLiteral("--db"), path("fehlt.mdb"), QStringLiteral("export"), QStringLiteral("zeiten"),
+                QStringLiteral("x.csv")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(QFile::exists(path("fehlt.mdb")));
+    EXPECT_FALSE(QFile::exists(path("x.csv")));
+    r = fragen({QStringLiteral("import"), QStringLiteral("zeiten"), QStringLiteral("fehlt.csv")});
+    EXPECT_EQ(r.exitCode, 1);
+}
