@@ -135,7 +135,7 @@ void EditorScreen::buildLayout() {
     for (QLineEdit* box : {txtnummer, txtfrage, txtfalsch, txtrichtig, txtschwierigkeit})
         box->installEventFilter(this);
 
-    // cmdback is created last, so it leads the chain and holds the focus at opening.
+    // The tab order is a cycle; it starts on cmdback, which holds the focus at opening.
     QWidget* const order[] = {cmdback,  txtfalsch,   txtrichtig, txtschwierigkeit, cmdneu,
                               txtfrage, cmdloeschen, cmdzuruck,  cmdvor,           optgramm,
                               optrecht, txtnummer,   optzeiten};

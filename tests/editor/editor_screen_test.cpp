@@ -174,7 +174,9 @@ TEST_F(EditorTest, OpensOnTheFirstGrammarRecordWithNoOptionAndTheFocusOnBack) {
     EXPECT_EQ(editor->Adodc1.absolutePosition(), 1);
     for (QRadioButton* option : {editor->optgramm, editor->optrecht, editor->optzeiten})
         EXPECT_FALSE(option->isChecked()) << option->objectName().toStdString();
-    EXPECT_EQ(editor->focusWidget(), editor->cmdback);
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    EXPECT_EQ(QApplication::focusWidget(), editor->cmdback);
     EXPECT_EQ(editor->txtfrage->cursorPosition(), 0) << "a long question shows its beginning";
     editor->cmdvor->click();
     EXPECT_EQ(editor->txtfalsch->cursorPosition(), 0);
