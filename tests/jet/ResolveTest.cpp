@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -293,6 +294,38 @@ TEST_F(ResolveJetCrash, AfterKeepingTheOriginal) {
 TEST_F(ResolveJetCrash, AfterReplacing) {
     WORTAVA_REQUIRE_SHARED();
     crashAt(ConversionStep::Replaced, true, true);
+}
+
+// Seeded random damage past the header: each copy is either converted, with the damaged original kept
+// byte for byte, or refused with db1.mdb untouched; the program itself never goes down.
+TEST_F(ResolveJet, RandomlyDamagedCopiesAreConvertedOrRefusedCleanly) {
+    WORTAVA_REQUIRE_SHARED();
+    int converted = 0;
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        QByteArray bytes = original();
+        const int flips = 1 << random.bounded(7);
+        for (int i = 0; i < flips; ++i)
+            bytes[static_cast<qsizetype>(random.bounded(4096, static_cast<int>(bytes.size())))] =
+                static_cast<char>(random.bounded(256));
+        for (const QString& name : entries(folder()))
+            QFile::remove(QDir(folder()).filePath(name));
+        testsupport::writeFile(db1(), bytes);
+        try {
+            const ResolvedDatabase resolved = resolveQuestionDatabase(folder());
+            EXPECT_EQ(resolved.path, db1());
+            EXPECT_EQ(testsupport::readFile(QDir(folder()).filePath(QStringLiteral("db1-access.mdb"))),
+                      bytes);
+            Database db(resolved.path, OpenMode::ReadOnly); // a sound SQLite file
+            ++converted;
+        } catch (const StoreError& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_EQ(testsupport::readFile(db1()), bytes);
+            EXPECT_EQ(entries(folder()), QStringList{"db1.mdb"});
+        }
+    }
+    std::printf("%d of 40 randomly damaged copies were still convertible\n", converted);
 }
 
 TEST_F(ResolveJet, LeavesTheSqliteStoreAloneAndRefusesUnknownFiles) {
