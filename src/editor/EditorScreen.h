@@ -53,7 +53,7 @@ public:
     Label* lblrecht;
     QRadioButton* optzeiten;
     Label* Label5;
-    // Never shown: the cursor stands where the designer placed its data control.
+    // The data control is never shown, so it is the cursor alone, without a widget.
     store::RecordCursor Adodc1;
     QPushButton* cmdback;
 
