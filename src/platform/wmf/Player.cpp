@@ -67,6 +67,7 @@ using Object = std::variant<std::monostate, PenObj, BrushObj, FontObj, RegionObj
 struct DcState {
     QPointF winOrg;
     QSizeF winExt;
+    QPointF viewOrg; // frame pixels
     int mapMode = 1;
     PenObj pen;
     BrushObj brush;
@@ -236,8 +237,8 @@ private:
     }
     static double clampCoord(double v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
     QPointF map(double x, double y) const {
-        return {clampCoord((x - st_.winOrg.x()) * scaleX() - frame_.shift.x()),
-                clampCoord((y - st_.winOrg.y()) * scaleY() - frame_.shift.y())};
+        return {clampCoord((x - st_.winOrg.x()) * scaleX() + st_.viewOrg.x() - frame_.shift.x()),
+                clampCoord((y - st_.winOrg.y()) * scaleY() + st_.viewOrg.y() - frame_.shift.y())};
     }
     QRectF mapRect(double l, double t, double r, double b) const {
         return QRectF(map(l, t), map(r, b)).normalized();
@@ -245,7 +246,8 @@ private:
     QTransform logicalToFrame() const {
         return QTransform::fromTranslate(-st_.winOrg.x(), -st_.winOrg.y()) *
                QTransform::fromScale(scaleX(), scaleY()) *
-               QTransform::fromTranslate(-frame_.shift.x(), -frame_.shift.y());
+               QTransform::fromTranslate(st_.viewOrg.x() - frame_.shift.x(),
+                                         st_.viewOrg.y() - frame_.shift.y());
     }
 
     // Object table
@@ -575,10 +577,18 @@ bool Player::record(const Record& rec) {
         }
         break;
     }
-    // The player owns the viewport: it is the natural frame, so the file's viewport is not applied.
+    // The player owns the viewport extent: it is the natural frame. The viewport origin is in device
+    // pixels, which are frame pixels here.
     case META_SETVIEWPORTORG:
+    case META_OFFSETVIEWPORTORG: {
+        const qint16 y = r.s16(), x = r.s16();
+        if (fn == META_SETVIEWPORTORG)
+            st_.viewOrg = QPointF(x, y);
+        else
+            st_.viewOrg += QPointF(x, y);
+        break;
+    }
     case META_SETVIEWPORTEXT:
-    case META_OFFSETVIEWPORTORG:
     case META_SCALEVIEWPORTEXT:
         break;
     case META_SAVEDC:
@@ -1332,6 +1342,10 @@ bool Player::regionRecord(ByteReader& r) {
     };
     if (!spend(bytes.size() / 4 + 1))
         return false;
+    // Windows creates nothing from a record too short for the region header and plays on; the slot
+    // stays free, which later handles depend on.
+    if (bytes.size() < 20)
+        return true;
     RegionObj region;
     QRectF bounds;
     if (!parse(4, region, bounds) && !parse(2, region, bounds)) {
