@@ -1,5 +1,5 @@
 // Build helper: the largest picture of the program's .ico as PNG, for the desktop entry.
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -25,7 +25,7 @@ QImage plainIcon() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv); // enough for the image plugins; no display needed
     if (argc < 2 || argc > 3) {
         std::fputs("usage: wortava_icon_png OUT.png [IN.ico]\n", stderr);
         return 2;
