@@ -23,6 +23,9 @@ namespace {
 
 // Frame coordinates are clamped here: far beyond any picture, well inside the rasteriser's fixed point.
 constexpr double kCoordLimit = 4'000'000.0;
+// Work units of one painter call and of one glyph: each costs about as much as a dozen points.
+constexpr qint64 kDrawCost = 16;
+constexpr qint64 kGlyphCost = 16;
 // Glyphs are laid out at this pixel size and scaled, so small fonts keep their exact size.
 constexpr int kFontDesignSize = 256;
 
@@ -413,7 +416,7 @@ private:
     }
 
     bool drawPath(const QPainterPath& path, bool fill, bool stroke) {
-        if (!spend(path.elementCount() + 1))
+        if (!spend(path.elementCount() + kDrawCost))
             return false;
         const bool pen = stroke && penVisible();
         const bool brush = fill && st_.brush.style != 1;
@@ -853,7 +856,7 @@ bool Player::record(const Record& rec) {
         if (!r.ok())
             return broken();
         const QRectF px(map(x, y), QSizeF(1, 1));
-        if (!spend(1) || !cover(px))
+        if (!spend(kDrawCost) || !cover(px))
             return false;
         if (painter_) {
             beginDraw();
@@ -1001,7 +1004,7 @@ bool Player::record(const Record& rec) {
             if (!r.ok())
                 return broken();
             const QPainterPath path = logicalToFrame().map(region->path);
-            if (!spend(path.elementCount()) || !cover(path.controlPointRect()))
+            if (!spend(path.elementCount() + kDrawCost) || !cover(path.controlPointRect()))
                 return false;
             if (painter_) {
                 beginDraw();
@@ -1059,7 +1062,7 @@ bool Player::arcRecord(quint16 function, ByteReader& r) {
 
 bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector<double>& dx, quint16 options,
                         std::optional<QRectF> box) {
-    if (!spend(bytes.size() + 1))
+    if (!spend(bytes.size() * kGlyphCost + kDrawCost))
         return false;
     const bool updateCp = st_.textAlign & TA_UPDATECP;
     if (updateCp)
@@ -1202,7 +1205,7 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
 
 bool Player::patternBlit(QRectF dest, quint32 rop) {
     dest = dest.normalized();
-    if (!spend(1) || !cover(dest))
+    if (!spend(kDrawCost) || !cover(dest))
         return false;
     if (!painter_)
         return true;
@@ -1234,7 +1237,7 @@ bool Player::patternBlit(QRectF dest, quint32 rop) {
 
 bool Player::blit(QRectF dest, std::optional<QImage> image, QRect src, quint32 rop, bool bottomUpSource) {
     QImage& img = *image;
-    if (!spend(qint64(img.width()) * img.height() / 16 + 1))
+    if (!spend(qint64(img.width()) * img.height() / 16 + kDrawCost))
         return false;
     if (src.width() < 0 || src.height() < 0) {
         // A negative source size mirrors like a negative destination.
@@ -1298,7 +1301,7 @@ bool Player::blit(QRectF dest, std::optional<QImage> image, QRect src, quint32 r
 bool Player::fillRegion(const QPainterPath& logicalPath, const QBrush& brush,
                         QPainter::CompositionMode mode) {
     const QPainterPath path = logicalToFrame().map(logicalPath);
-    if (!spend(path.elementCount()) || !cover(path.controlPointRect()))
+    if (!spend(path.elementCount() + kDrawCost) || !cover(path.controlPointRect()))
         return false;
     if (!painter_)
         return true;
