@@ -93,6 +93,23 @@ TEST(AuswertungTool, ReadsTheFolderBesideTheProgramAndReportsDamagedLines) {
     EXPECT_EQ(testsupport::readFile(results), before);
 }
 
+TEST(AuswertungTool, ShowsProgressOnlyForManyFiles) {
+    QTemporaryDir dir;
+    const auto lines = [&](int files) {
+        for (int i = 0; i < files; ++i)
+            testsupport::writeFile(
+                QDir(dir.path())
+                    .filePath(QStringLiteral("P%1_zeitformen.txt").arg(i, 3, 10, QLatin1Char('0'))),
+                "");
+        return run(tool("wortava-auswertung"), {dir.path(), QStringLiteral("--out"), dir.path()}, dir.path())
+            .err;
+    };
+    EXPECT_FALSE(lines(20).contains(QStringLiteral("Dateien gelesen")));
+    const QString many = lines(120);
+    EXPECT_TRUE(many.contains(QStringLiteral("50 von 120 Dateien gelesen"))) << many.toStdString();
+    EXPECT_TRUE(many.contains(QStringLiteral("120 von 120 Dateien gelesen")));
+}
+
 class FragenTool : public ::testing::Test {
 protected:
     void SetUp() override {
