@@ -204,6 +204,7 @@ ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, 
 
     QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true); // "Gast2" before "Gast10"
     std::stable_sort(out.pupils.begin(), out.pupils.end(), [&](const PupilTopic& a, const PupilTopic& b) {
         if (const int c = collator.compare(a.pupil, b.pupil))
             return c < 0;
