@@ -116,6 +116,18 @@ QString mapFace(const QString& face) {
     return face.isEmpty() ? QStringLiteral("Liberation Sans") : face;
 }
 
+// The average character width a font's width field is measured against: the classic weighting of the
+// lower-case letters and the space. Newer fonts' own average covers all glyphs and comes out wider.
+double averageCharWidth(const QFontMetricsF& fm) {
+    static constexpr int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                        56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+    double sum = 0;
+    for (int i = 0; i < 26; ++i)
+        sum += weights[i] * fm.horizontalAdvance(QChar(u'a' + i));
+    sum += weights[26] * fm.horizontalAdvance(QChar(u' '));
+    return sum / 1000.0;
+}
+
 QImage hatchImage(quint16 hatch, const QColor& fg, const QColor& bg) {
     QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
     img.fill(bg);
@@ -1088,8 +1100,9 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
         em = f.height * std::abs(sy) * kFontDesignSize / std::max(1.0, fm.ascent() + fm.descent());
     em = std::min(em, 20000.0);
     const double unit = em / kFontDesignSize; // frame pixels per design pixel
-    if (f.width != 0 && fm.averageCharWidth() > 0 && unit > 0) {
-        const int stretch = int(std::lround(100.0 * std::abs(f.width * sx) / (fm.averageCharWidth() * unit)));
+    const double average = averageCharWidth(fm);
+    if (f.width != 0 && average > 0 && unit > 0) {
+        const int stretch = int(std::lround(100.0 * std::abs(f.width * sx) / (average * unit)));
         if (std::abs(stretch - 100) > 2) {
             font.setStretch(std::clamp(stretch, 1, 4000));
             fm = QFontMetricsF(font);
