@@ -173,6 +173,20 @@ TEST_F(FragenTool, ABadLineChangesNothing) {
     }
 }
 
+TEST_F(FragenTool, ReplaceWithAnEmptyFileIsRefused) {
+    testsupport::writeFile(path("leer.csv"), "Frage;falsche Antwort;richtige Antwort\r\n\r\n");
+    const QByteArray before = testsupport::readFile(db);
+    Outcome r = fragen({QStringLiteral("import"), QStringLiteral("rechtschreibung"),
+                        QStringLiteral("leer.csv"), QStringLiteral("--replace")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("keine Fragen"))) << r.err.toStdString();
+    EXPECT_EQ(testsupport::readFile(db), before);
+    // Appending nothing is harmless.
+    r = fragen({QStringLiteral("import"), QStringLiteral("rechtschreibung"), QStringLiteral("leer.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(fragen::readRows(db, QuestionTable::Rechtschreibung).size(), 2);
+}
+
 TEST_F(FragenTool, RefusalsLeaveNoFileBehind) {
     tools9::makeQuestionDb(path("pfeil.mdb"), QuestionTable::Zeiten,
                            {{QStringLiteral("→"), QStringLiteral("a"), QStringLiteral("b"), {}, {}}});

@@ -103,6 +103,13 @@ int runImport(const QString& db, store::QuestionTable table, const QString& file
                 .arg(file, QString::number(problem.line), problem.reason));
         return kExitFailure;
     }
+    // An empty table is never what a replace is for; more likely the wrong file.
+    if (replace && rows->isEmpty()) {
+        err(QStringLiteral("Fehler: „%1“ enthält keine Fragen; --replace hätte die Tabelle geleert. "
+                           "Es wurde nichts geändert.")
+                .arg(file));
+        return kExitFailure;
+    }
     writeRows(db, table, *rows, replace);
     out(QStringLiteral("%1 Fragen in „%2“ %3%4.")
             .arg(QString::number(rows->size()), store::tableName(table),
