@@ -1,0 +1,12 @@
+-- One question per table, so every draw lands on it and the results files are known in advance.
+-- Each wrong answer is much longer than the right one: the driver tells the two buttons apart by
+-- how much text they show.
+CREATE TABLE "grammatik" ("ID" INTEGER PRIMARY KEY, "Frage" TEXT, "falsche Antwort" TEXT,
+  "richtige Antwort" TEXT, "Schwierigkeitsgrad" TEXT, "Bild" TEXT);
+CREATE TABLE "rechtschreibung" ("ID" INTEGER PRIMARY KEY, "Frage" TEXT, "falsche Antwort" TEXT,
+  "richtige Antwort" TEXT, "Schwierigkeitsgrad" TEXT, "Bild" TEXT);
+CREATE TABLE "zeiten" ("ID" INTEGER PRIMARY KEY, "Frage" TEXT, "falsche Antwort" TEXT,
+  "richtige Antwort" TEXT, "Schwierigkeitsgrad" TEXT, "Bild" TEXT);
+INSERT INTO "rechtschreibung" VALUES (1, 'Wie heißt das Tier auf dem Bild?', 'Hunnnt mit Tee-Ha', 'Hund', 'leicht', 'hund');
+INSERT INTO "grammatik" VALUES (1, 'Welcher Artikel passt? ___ Straße', 'das (sächlich, Einzahl)', 'die', 'leicht', NULL);
+INSERT INTO "zeiten" VALUES (1, 'Gestern ___ ich nach Hause.', 'gehte (schwach gebeugt)', 'ging', 'mittel', NULL);
