@@ -545,3 +545,71 @@ TEST(WmfPicture, LoadsMetafilesByContentAndBitmapsThroughQt) {
         EXPECT_FALSE(error.isEmpty()) << name;
     }
 }
+
+TEST(WmfSizing, ViewportOriginMovesByFramePixels) {
+    WmfWriter w = canvas();
+    w.window(0, 0, 50, 50).rec(0x020D, {0, 10}).solid(Qt::red).rectangle(0, 0, 10, 10); // SETVIEWPORTORG y, x
+    w.rec(0x0211, {60, -10}).brush(0, Qt::blue).select(2).rectangle(0, 0, 10, 10);      // OFFSETVIEWPORTORG
+    const QImage img = draw(w);
+    EXPECT_TRUE(clear(img.pixel(5, 5)));
+    EXPECT_TRUE(near(img.pixel(20, 10), Qt::red));
+    EXPECT_TRUE(near(img.pixel(10, 70), Qt::blue));
+}
+
+TEST(WmfObjects, RegionLayoutsAndShortRegionRecords) {
+    // A record too short for a region header creates nothing: the next object takes slot 0.
+    WmfWriter w = canvas();
+    w.rec(0x06FF, {0, 6, 0, 0}).brush(0, Qt::red).pen(5, 0, Qt::black).select(0).select(1);
+    // The two-byte object count layout: one scan, span 0..40, rows 0..100.
+    w.rec(0x06FF, {0, 6, 0, 30, 1, 4, 0, 0, 40, 100, 2, 0, 100, 0, 40, 2});
+    w.rec(0x012C, {2}).rectangle(0, 0, 100, 100);
+    const QImage img = draw(w);
+    EXPECT_TRUE(near(img.pixel(20, 50), Qt::red));
+    EXPECT_TRUE(clear(img.pixel(60, 50)));
+}
+
+TEST(WmfBitmaps, MaskBlitsKeepTheBackgroundTransparent) {
+    // The classic sprite: AND a mask (black where the sprite is), then OR the sprite (black elsewhere).
+    auto mono = [](QRgb zero, QRgb one) {
+        QByteArray bits;
+        for (int row = 0; row < 4; ++row) // 4 x 4, the middle 2 x 2 set to 0, the rest to 1
+            bits += (row == 1 || row == 2) ? QByteArray("\x90\0\0\0", 4) : QByteArray("\xF0\0\0\0", 4);
+        return makeDib(4, 4, 1, {zero, one}, bits);
+    };
+    const QByteArray mask = mono(qRgb(0, 0, 0), qRgb(255, 255, 255));
+    const QByteArray sprite = mono(qRgb(255, 0, 0), qRgb(0, 0, 0));
+    auto blt = [](quint32 rop, const QByteArray& dib) {
+        QByteArray p;
+        for (int v : {int(rop & 0xFFFF), int(rop >> 16), 4, 4, 0, 0, 100, 100, 0, 0})
+            WmfWriter::u16(p, quint16(v));
+        return p + dib;
+    };
+    WmfWriter w = canvas();
+    w.raw(0x0B41, blt(0x008800C6, mask)).raw(0x0B41, blt(0x00EE0086, sprite));
+    const QImage img = draw(w);
+    EXPECT_TRUE(near(img.pixel(50, 50), Qt::red));
+    EXPECT_TRUE(clear(img.pixel(10, 10)));
+}
+
+TEST(WmfText, FontWidthOfTheAverageKeepsTheNaturalWidth) {
+    auto inkWidth = [](int width) {
+        WmfWriter w = canvas();
+        QByteArray p;
+        for (int v : {-20, width, 0, 0, 400})
+            WmfWriter::u16(p, quint16(v));
+        p += QByteArray(8, '\0') + QByteArray("Arial").leftJustified(32, '\0');
+        w.rec(0x0102, {1}).raw(0x02FB, p).select(0).extTextOut(2, 2, "Hallo Welt");
+        const QImage img = draw(w);
+        int left = 100, right = -1;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (qAlpha(img.pixel(x, y)) > 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left;
+    };
+    const int natural = inkWidth(0);
+    EXPECT_NEAR(inkWidth(9), natural, 3); // Arial's average width at 20 px is about 9 px
+    EXPECT_LT(inkWidth(4), natural * 2 / 3);
+}
