@@ -83,6 +83,8 @@ struct DcState {
     int polyFillMode = 1;
     int stretchMode = 1;
     int charExtra = 0;
+    int breakCount = 0; // text justification: extra logical units spread over the spaces
+    int breakExtra = 0;
     QPointF cp;                       // logical
     std::optional<QPainterPath> clip; // frame coordinates
 };
@@ -731,7 +733,11 @@ bool Player::record(const Record& rec) {
     case META_ANIMATEPALETTE:
     case META_SETRELABS:
     case META_SETLAYOUT:
+        break;
     case META_SETTEXTJUSTIFICATION:
+        st_.breakCount = r.u16();
+        st_.breakExtra = r.s16();
+        break;
     case META_ESCAPE:
         break;
     case META_DELETEOBJECT: {
@@ -1114,7 +1120,10 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
     std::vector<double> advances;
     double total = 0;
     const double extra = unit > 0 ? st_.charExtra * std::abs(sx) / unit : 0;
-    const bool perGlyph = !dx.empty() || st_.charExtra != 0;
+    const bool justified = st_.breakCount > 0 && st_.breakExtra != 0;
+    const double perBreak =
+        justified && unit > 0 ? double(st_.breakExtra) / st_.breakCount * std::abs(sx) / unit : 0;
+    const bool perGlyph = !dx.empty() || st_.charExtra != 0 || justified;
     if (!dx.empty()) {
         size_t byte = 0;
         for (const TextUnit& u : units) {
@@ -1129,7 +1138,8 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
         for (const TextUnit& u : units) {
             all += u.text;
             if (perGlyph) {
-                advances.push_back(fm.horizontalAdvance(u.text) + extra);
+                advances.push_back(fm.horizontalAdvance(u.text) + extra +
+                                   (u.text == QLatin1String(" ") ? perBreak : 0.0));
                 total += advances.back();
             }
         }
