@@ -10,12 +10,31 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
 
 using namespace wortava;
+
+namespace {
+
+// For the start-up benchmark (WORTAVA_EXIT_AFTER_FIRST_PAINT): ends the program once the start
+// screen has painted for the first time.
+class QuitAfterFirstPaint final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -46,7 +65,11 @@ int main(int argc, char** argv) {
     ScreenRegistry::setFactory(ScreenId::Zeiten, [] { return new quiz::QuizScreen(quiz::kTenses); });
     ScreenRegistry::setFactory(ScreenId::Editor, [] { return new EditorScreen; });
 
-    if (!ScreenRegistry::openFirst(ScreenId::Start))
+    QuitAfterFirstPaint quitAfterFirstPaint;
+    Screen* start = ScreenRegistry::openFirst(ScreenId::Start);
+    if (!start)
         return 1;
+    if (qEnvironmentVariableIsSet("WORTAVA_EXIT_AFTER_FIRST_PAINT"))
+        start->installEventFilter(&quitAfterFirstPaint);
     return QApplication::exec();
 }
