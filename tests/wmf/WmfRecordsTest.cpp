@@ -613,3 +613,18 @@ TEST(WmfText, FontWidthOfTheAverageKeepsTheNaturalWidth) {
     EXPECT_NEAR(inkWidth(9), natural, 3); // Arial's average width at 20 px is about 9 px
     EXPECT_LT(inkWidth(4), natural * 2 / 3);
 }
+
+TEST(WmfLimits, ObjectChurnInAFullTableStaysCheap) {
+    // A nearly full table with one slot freed and refilled over and over: each creation must find the
+    // free slot directly (the test's time limit catches a scan of the whole table).
+    WmfWriter w = canvas();
+    for (int i = 0; i < Limits::maxObjects - 1; ++i)
+        w.brush(0, Qt::red);
+    for (int i = 0; i < 300000; ++i)
+        w.remove(5).brush(0, Qt::blue);
+    w.pen(5, 0, Qt::black).select(Limits::maxObjects - 1).select(5).rectangle(0, 0, 100, 100);
+    QString error;
+    const QImage img = renderImage(w.finish(), 1.0, Qt::transparent, &error);
+    ASSERT_FALSE(img.isNull()) << qPrintable(error);
+    EXPECT_TRUE(near(img.pixel(50, 50), Qt::blue));
+}

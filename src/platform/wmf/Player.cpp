@@ -15,6 +15,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <variant>
 
 namespace wortava::wmf {
@@ -191,7 +192,6 @@ public:
         , base_(base) {
         st_.winOrg = frame.defaultOrigin;
         st_.winExt = frame.defaultExtent;
-        objects_.resize(size_t(std::min(file.headerObjectCount(), Limits::maxObjects)));
         if (painter_) {
             const qreal det = std::abs(base_.determinant());
             pixelScale2_ = det > 0 ? det : 1.0;
@@ -268,17 +268,24 @@ private:
     }
 
     // Object table
+    // A new object takes the lowest free slot: a freed one, else the next after the highest.
     bool addObject(Object obj) {
-        for (auto& slot : objects_) {
-            if (std::holds_alternative<std::monostate>(slot)) {
-                slot = std::move(obj);
-                return true;
-            }
+        if (!freeSlots_.empty()) {
+            objects_[size_t(*freeSlots_.begin())] = std::move(obj);
+            freeSlots_.erase(freeSlots_.begin());
+            return true;
         }
         if (int(objects_.size()) >= Limits::maxObjects)
             return fail(QStringLiteral("zu viele Objekte"));
         objects_.push_back(std::move(obj));
         return true;
+    }
+    void deleteObject(int index) {
+        if (index < int(objects_.size()) &&
+            !std::holds_alternative<std::monostate>(objects_[size_t(index)])) {
+            objects_[size_t(index)] = std::monostate{};
+            freeSlots_.insert(index);
+        }
     }
     const Object* object(int index) const {
         if (index < 0 || index >= int(objects_.size()))
@@ -498,6 +505,7 @@ private:
     DcState st_;
     std::vector<DcState> saved_;
     std::vector<Object> objects_;
+    std::set<int> freeSlots_;
     bool clipDirty_ = false;
     qint64 work_ = 0;
     qint64 painted_ = 0;
@@ -744,8 +752,7 @@ bool Player::record(const Record& rec) {
         const int index = r.u16();
         if (!r.ok())
             return broken();
-        if (index < int(objects_.size()))
-            objects_[size_t(index)] = std::monostate{};
+        deleteObject(index);
         break;
     }
     case META_SELECTCLIPREGION: {
