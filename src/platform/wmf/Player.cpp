@@ -1115,9 +1115,10 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
     const double unit = em / kFontDesignSize; // frame pixels per design pixel
     const double average = averageCharWidth(fm);
     if (f.width != 0 && average > 0 && unit > 0) {
-        const int stretch = int(std::lround(100.0 * std::abs(f.width * sx) / (average * unit)));
+        const int stretch =
+            int(std::lround(std::clamp(100.0 * std::abs(f.width * sx) / (average * unit), 1.0, 4000.0)));
         if (std::abs(stretch - 100) > 2) {
-            font.setStretch(std::clamp(stretch, 1, 4000));
+            font.setStretch(stretch);
             fm = QFontMetricsF(font);
         }
     }
