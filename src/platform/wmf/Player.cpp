@@ -305,6 +305,7 @@ private:
             clipDirty_ = false;
         }
         painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter_->setRenderHint(QPainter::SmoothPixmapTransform, false); // hatches stay sharp
         painter_->setOpacity(1.0);
     }
     void setClip(std::optional<QPainterPath> clip) {
