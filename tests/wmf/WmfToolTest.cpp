@@ -1,0 +1,58 @@
+#include "WmfWriter.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "testsupport.h"
+
+namespace {
+
+int runTool(const QStringList& args, QString* err = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral(WORTAVA_BIN_DIR "/wortava-wmf2png"), args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+TEST(Wmf2Png, ExitCodesAndOutput) {
+    if (!QFile::exists(QStringLiteral(WORTAVA_BIN_DIR "/wortava-wmf2png")))
+        GTEST_SKIP() << "wortava-wmf2png not built";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WmfWriter w;
+    w.placeable(0, 0, 100, 50, 96).solid(Qt::red).rectangle(0, 0, 50, 50);
+    const QString in = dir.filePath(QStringLiteral("bild.wmf"));
+    testsupport::writeFile(in, w.finish());
+    testsupport::writeFile(dir.filePath(QStringLiteral("kaputt.wmf")), QByteArray("kein Bild"));
+    const QString out = dir.filePath(QStringLiteral("bild.png"));
+
+    QString err;
+    EXPECT_EQ(runTool({}), 2);
+    EXPECT_EQ(runTool({in, out, QStringLiteral("--scale"), QStringLiteral("0")}), 2);
+    EXPECT_EQ(runTool({in, out, QStringLiteral("--unbekannt")}), 2);
+    EXPECT_EQ(runTool({dir.filePath(QStringLiteral("fehlt.wmf")), out}, &err), 1);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(runTool({dir.filePath(QStringLiteral("kaputt.wmf")), out}, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("kaputt.wmf"))) << qPrintable(err);
+
+    ASSERT_EQ(runTool({in, out}), 0);
+    QImage white(out);
+    EXPECT_EQ(white.size(), QSize(100, 50));
+    EXPECT_EQ(white.pixelColor(75, 25), QColor(Qt::white));
+    EXPECT_EQ(white.pixelColor(25, 25), QColor(Qt::red));
+
+    ASSERT_EQ(
+        runTool({in, out, QStringLiteral("--scale"), QStringLiteral("2"), QStringLiteral("--transparent")}),
+        0);
+    QImage clear(out);
+    EXPECT_EQ(clear.size(), QSize(200, 100));
+    EXPECT_EQ(clear.pixelColor(150, 50).alpha(), 0);
+}
