@@ -58,8 +58,9 @@ void RawKeyLoop(benchmark::State& state) {
         sqlite3_close(db);
     }
 }
-BENCHMARK(RawKeyLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawKeyLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Open with every key read, as the raw loop does.
 void CursorOpen(benchmark::State& state) {
     const QString path = database();
     for (auto _ : state) {
@@ -68,7 +69,21 @@ void CursorOpen(benchmark::State& state) {
         benchmark::DoNotOptimize(cursor.recordCount());
     }
 }
-BENCHMARK(CursorOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(CursorOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Open until the first record is current: what a screen waits for before it shows.
+void CursorOpenToFirstRecord(benchmark::State& state) {
+    const QString path = database();
+    for (auto _ : state) {
+        auto cursor = std::make_unique<RecordCursor>();
+        cursor->open(path, OpenMode::ReadOnly, QuestionTable::Grammatik);
+        benchmark::DoNotOptimize(cursor->fields(ColFrage));
+        state.PauseTiming();
+        cursor.reset(); // waits for the background key load
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(CursorOpenToFirstRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SeekAndRead(benchmark::State& state) {
     RecordCursor cursor;

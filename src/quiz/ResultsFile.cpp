@@ -40,7 +40,9 @@ bool fail(QString* error, const QString& what) {
 bool appendToResultsFile(const QString& path, const QString& log, QString* error) {
     const QByteArray bytes = toCp1252(log) + "\r\n";
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // The umask decides who else may add to the file: pupils on other accounts under the same
+    // name, with a group-writable results folder.
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(error, QStringLiteral("Öffnen"));
     qsizetype written = 0;

@@ -42,9 +42,14 @@ void RecordCursor::ensureOpen() const {
 
 void RecordCursor::open(const QString& databasePath, OpenMode mode, QuestionTable table) {
     selectRow_.reset();
+    if (pendingKeys_.valid())
+        pendingKeys_.wait();
+    pendingKeys_ = {};
     keys_.clear();
+    firstKey_.reset();
     newPending_ = false;
     db_ = std::make_unique<Database>(databasePath, mode);
+    path_ = databasePath;
     table_ = table;
     loadedTable_ = table;
     try {
@@ -56,7 +61,7 @@ void RecordCursor::open(const QString& databasePath, OpenMode mode, QuestionTabl
         db_.reset();
         throw;
     }
-    goTo(keys_.empty() ? kAfterLast : 0);
+    goTo(isEmpty() ? kAfterLast : 0);
 }
 
 void RecordCursor::prepareStatements() {
@@ -66,15 +71,64 @@ void RecordCursor::prepareStatements() {
     selectRow_ = std::make_unique<Statement>(*db_, sql.constData());
 }
 
-void RecordCursor::loadKeys() {
+namespace {
+
+constexpr int kBackgroundLoadPages =
+    4096; // about 16 MB of table: below that, reading is quicker than a thread
+
+std::vector<std::int64_t> readKeys(const Database& db, QuestionTable table) {
     const QByteArray sql =
-        "SELECT rowid FROM " + quoted(tableName(table_).toLatin1().constData()) + " ORDER BY rowid";
-    Statement all(*db_, sql.constData());
+        "SELECT rowid FROM " + quoted(tableName(table).toLatin1().constData()) + " ORDER BY rowid";
+    Statement all(db, sql.constData());
     std::vector<std::int64_t> keys;
     while (all.step())
         keys.push_back(all.int64(0));
     keys.shrink_to_fit();
-    keys_ = std::move(keys);
+    return keys;
+}
+
+} // namespace
+
+void RecordCursor::loadKeys() {
+    if (pendingKeys_.valid())
+        pendingKeys_.wait();
+    pendingKeys_ = {};
+    keys_.clear();
+    firstKey_.reset();
+    Statement pages(*db_, "PRAGMA page_count");
+    const bool large = pages.step() && pages.int64(0) > kBackgroundLoadPages;
+    if (!large) {
+        keys_ = readKeys(*db_, table_);
+        if (!keys_.empty())
+            firstKey_ = keys_.front();
+        return;
+    }
+    const QByteArray first =
+        "SELECT rowid FROM " + quoted(tableName(table_).toLatin1().constData()) + " ORDER BY rowid LIMIT 1";
+    Statement head(*db_, first.constData());
+    if (!head.step())
+        return;
+    firstKey_ = head.int64(0);
+    pendingKeys_ = std::async(std::launch::async, [path = path_, table = table_] {
+        const Database own(path, OpenMode::ReadOnly);
+        return readKeys(own, table);
+    });
+}
+
+const std::vector<std::int64_t>& RecordCursor::keys() const {
+    if (pendingKeys_.valid()) {
+        try {
+            keys_ = pendingKeys_.get();
+        } catch (const StoreError&) {
+            keys_.clear();
+            throw;
+        }
+    }
+    return keys_;
+}
+
+bool RecordCursor::isEmpty() const {
+    return pendingKeys_.valid() ? !firstKey_.has_value() : keys_.empty();
 }
 
 void RecordCursor::refresh() {
@@ -86,11 +140,15 @@ void RecordCursor::refresh() {
         loadKeys();
         loadedTable_ = table_;
         newPending_ = false;
-        goTo(keys_.empty() ? kAfterLast : 0);
+        goTo(isEmpty() ? kAfterLast : 0);
     } catch (const StoreError&) {
         // The statement and the keys may now belong to different tables: stand on no record
         // until a refresh succeeds, so that nothing is read from or written to a wrong row.
+        if (pendingKeys_.valid())
+            pendingKeys_.wait();
+        pendingKeys_ = {};
         keys_.clear();
+        firstKey_.reset();
         loadedTable_ = table_;
         newPending_ = false;
         pos_ = kAfterLast;
@@ -114,7 +172,7 @@ std::optional<QString> RecordCursor::fields(int column) const {
 }
 
 std::int32_t RecordCursor::absolutePosition() const {
-    if (keys_.empty())
+    if (isEmpty())
         return kAfterLast;
     return pos_ >= 0 ? pos_ + 1 : pos_;
 }
@@ -136,9 +194,9 @@ void RecordCursor::moveNext() {
 
 void RecordCursor::movePrevious() {
     ensureOpen();
-    if (pos_ == kBeforeFirst && !keys_.empty())
+    if (pos_ == kBeforeFirst && !isEmpty())
         throw StoreError(noRecordText());
-    if (keys_.empty())
+    if (isEmpty())
         goTo(kBeforeFirst);
     else
         goTo(pos_ == kAfterLast ? recordCount() - 1 : (pos_ > 0 ? pos_ - 1 : kBeforeFirst));
@@ -146,12 +204,12 @@ void RecordCursor::movePrevious() {
 
 void RecordCursor::moveFirst() {
     ensureOpen();
-    goTo(keys_.empty() ? kAfterLast : 0);
+    goTo(isEmpty() ? kAfterLast : 0);
 }
 
 void RecordCursor::moveLast() {
     ensureOpen();
-    goTo(keys_.empty() ? kAfterLast : recordCount() - 1);
+    goTo(isEmpty() ? kAfterLast : recordCount() - 1);
 }
 
 void RecordCursor::goTo(std::int32_t index) {
@@ -180,7 +238,8 @@ void RecordCursor::readCurrent() {
     current_.fill(std::nullopt);
     if (pos_ < 0)
         return;
-    const std::int64_t key = keys_[static_cast<std::size_t>(pos_)];
+    const std::int64_t key =
+        pos_ == 0 && pendingKeys_.valid() ? *firstKey_ : keys()[static_cast<std::size_t>(pos_)];
     selectRow_->reset();
     selectRow_->bind(1, key);
     // A row deleted meanwhile by another instance reads as a record whose columns are null.
@@ -211,6 +270,7 @@ void RecordCursor::addNew() {
         throw StoreError(db_->errorText(SQLITE_READONLY));
     if (newPending_ || hasPendingChanges())
         commitPending();
+    keys();
     keys_.push_back(0);
     newPending_ = true;
     pos_ = recordCount() - 1;
@@ -224,6 +284,7 @@ void RecordCursor::deleteCurrent() {
     ensureOpen();
     if (!hasCurrent())
         throw StoreError(noRecordText());
+    keys();
     const auto index = static_cast<std::size_t>(pos_);
     if (newPending_ && index + 1 == keys_.size()) {
         // Never stored: dropping it is the whole deletion.
@@ -281,6 +342,7 @@ void RecordCursor::commitPending() {
     if (db_->mode() == OpenMode::ReadOnly)
         throw StoreError(db_->errorText(SQLITE_READONLY));
     const QByteArray table = quoted(tableName(loadedTable_).toLatin1().constData());
+    keys();
     if (newPending_) {
         const QByteArray sql =
             "INSERT INTO " + table + " (" + columnList().mid(2) + ") VALUES (?, ?, ?, ?, ?)";

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,7 +51,7 @@ public:
     std::int32_t absolutePosition() const;
     // Throws for a position outside 1..recordCount().
     void setAbsolutePosition(std::int32_t position);
-    std::int32_t recordCount() const { return static_cast<std::int32_t>(keys_.size()); }
+    std::int32_t recordCount() const { return static_cast<std::int32_t>(keys().size()); }
 
     void moveNext();
     void movePrevious();
@@ -73,6 +74,9 @@ public:
 
 private:
     void loadKeys();
+    // The row keys, waiting for a load still running in the background.
+    const std::vector<std::int64_t>& keys() const;
+    bool isEmpty() const;
     void goTo(std::int32_t index); // 0-based index, or one of the off-end markers
     void readCurrent();
     void showBound();
@@ -90,7 +94,12 @@ private:
     QuestionTable table_ = QuestionTable::Grammatik;
     // The table that keys_ belong to; writes go there even after setRecordSource names another.
     QuestionTable loadedTable_ = QuestionTable::Grammatik;
-    std::vector<std::int64_t> keys_;
+    QString path_;
+    // Large tables read their keys on a second connection while the first record is shown;
+    // everything that needs a position beyond the first waits for it.
+    mutable std::vector<std::int64_t> keys_;
+    mutable std::future<std::vector<std::int64_t>> pendingKeys_;
+    std::optional<std::int64_t> firstKey_;
     std::int32_t pos_ = kAfterLast; // 0-based index into keys_, or an off-end marker
     bool currentDeleted_ = false;
     bool newPending_ = false;

@@ -181,3 +181,46 @@ TEST_F(CursorTest, ARecordDeletedByAnotherConnectionReadsAsNulls) {
 }
 
 } // namespace
+
+namespace {
+
+// Large tables read their keys in the background; the cursor must behave the same meanwhile.
+TEST(LargeTable, BehavesAsASmallOneWhileItsKeysArriveInTheBackground) {
+    QTemporaryDir dir;
+    const QString path = testsupport::makeQuestionDb(dir.path());
+    {
+        Database db(path, OpenMode::ReadWrite);
+        db.exec("BEGIN");
+        Statement insert(db, "INSERT INTO \"zeiten\" (\"Frage\", \"richtige Antwort\") VALUES (?, ?)");
+        const QString filler(1200, QLatin1Char('x'));
+        for (int i = 1; i <= 16000; ++i) {
+            insert.reset();
+            insert.bind(1, std::optional<QString>(QString::number(i)));
+            insert.bind(2, std::optional<QString>(filler));
+            insert.step();
+        }
+        db.exec("DELETE FROM \"zeiten\" WHERE rowid % 1000 = 0");
+        db.exec("COMMIT");
+    }
+    for (int round = 0; round < 3; ++round) {
+        RecordCursor c;
+        int moves = 0;
+        c.setMoveHandler([&] { ++moves; });
+        c.open(path, OpenMode::ReadWrite, QuestionTable::Zeiten);
+        EXPECT_EQ(c.absolutePosition(), 1);
+        EXPECT_EQ(c.fields(ColFrage), QStringLiteral("1"));
+        EXPECT_EQ(c.recordCount(), 16000 - 16);
+        c.setAbsolutePosition(1000);
+        EXPECT_EQ(c.fields(ColFrage), QStringLiteral("1001")) << "the gap at 1000 is skipped";
+        c.moveLast();
+        EXPECT_EQ(c.fields(ColFrage), QStringLiteral("15999"));
+        EXPECT_EQ(moves, 3);
+    }
+    RecordCursor editor;
+    editor.open(path, OpenMode::ReadWrite, QuestionTable::Zeiten);
+    editor.deleteCurrent();
+    editor.moveFirst();
+    EXPECT_EQ(editor.fields(ColFrage), QStringLiteral("2"));
+}
+
+} // namespace
