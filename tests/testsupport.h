@@ -9,10 +9,10 @@ namespace testsupport {
 QString sharedFixtures();
 
 // Skips the calling test with a clear message when the shared fixtures are absent.
-#define WORTAVA_REQUIRE_SHARED()                                                                          \
-    do {                                                                                                  \
-        if (testsupport::sharedFixtures().isEmpty())                                                      \
-            GTEST_SKIP() << "../shared/fixtures is absent: skipping the real-world fixture test";         \
+#define WORTAVA_REQUIRE_SHARED()                                                                             \
+    do {                                                                                                     \
+        if (testsupport::sharedFixtures().isEmpty())                                                         \
+            GTEST_SKIP() << "../shared/fixtures is absent: skipping the real-world fixture test";            \
     } while (0)
 
 QByteArray readFile(const QString& path);
