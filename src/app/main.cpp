@@ -3,6 +3,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/RandomSource.h"
 #include "platform/Screens.h"
+#include "platform/SystemColors.h"
 #include "quiz/QuizScreen.h"
 #include "shell/MenuScreen.h"
 #include "shell/StartScreen.h"
@@ -13,6 +14,7 @@
 #include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPalette>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
@@ -42,6 +44,11 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Wortava"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installFontSubstitutes();
+    // Windows and message boxes without a colour of their own have the button face, as there.
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, systemColor(SystemColor::ButtonFace));
+    palette.setColor(QPalette::Button, systemColor(SystemColor::ButtonFace));
+    QApplication::setPalette(palette);
     QApplication::setFont(dialogFont());
 
     // Standard buttons in German ("Ja", "Nein", "Abbrechen"), whatever the system's language.

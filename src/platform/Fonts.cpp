@@ -38,7 +38,11 @@ void installFontSubstitutes() {
 }
 
 QFont windowsFont(const QString& face, double pointSize, bool bold) {
-    QFont font(localFamily(face));
+    // The bitmap face has no bold strikes and Qt does not embolden bitmaps: bold text takes the
+    // outline face of nearly the same metrics instead.
+    const bool boldBitmap = bold && face.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0 &&
+                            !g_msSansSerifFamily.isEmpty();
+    QFont font(boldBitmap ? QStringLiteral("Liberation Sans") : localFamily(face));
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     font.setStyleStrategy(QFont::PreferMatch);

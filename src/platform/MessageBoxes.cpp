@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
-#include <algorithm>
+#include <QSpacerItem>
+#include <QTimer>
 
 namespace wortava {
 
@@ -33,8 +35,14 @@ MessageAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const Q
     for (QAbstractButton* button : box.buttons())
         button->setIcon(QIcon());
     // Wide enough that the window manager can show the whole caption.
-    const int captionWidth = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + 96;
-    box.setStyleSheet(QStringLiteral("QLabel { min-width: %1px; }").arg(std::max(0, captionWidth - 60)));
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        // Title bars use a larger, bold face and carry the icon and three buttons.
+        const int captionWidth = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) * 3 / 2 + 120;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    // A modal box the window manager does not focus could not be answered with the keyboard.
+    QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
     switch (box.exec()) {
     case QMessageBox::Cancel:
         return MessageAnswer::Cancel;

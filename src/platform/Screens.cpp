@@ -4,6 +4,7 @@
 #include "platform/Twips.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <map>
 #include <vector>
 
@@ -114,6 +115,9 @@ Screen* screenSwitch(Screen* current, ScreenId target) {
         // The old screen leaves the registry at once and is destroyed when control returns to
         // the event loop, since the handler that triggered the switch is still running in it.
         current->close();
+        // Some window managers give the focus back to nobody when the old window goes; ask again
+        // once it is gone, so the pupil can type at once.
+        QTimer::singleShot(0, next, [next] { next->activateWindow(); });
     }
     return next;
 }
