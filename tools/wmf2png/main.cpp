@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
         complain(QStringLiteral("%1: %2").arg(files[0], error));
         return 1;
     }
-    if (!image.save(files[1], "PNG")) {
+    // Opaque output needs no alpha channel, and light compression: encoding is most of a command's time.
+    const QImage out = transparent ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (!out.save(files[1], "PNG", 80)) {
         complain(QStringLiteral("%1: kann nicht geschrieben werden").arg(files[1]));
         return 1;
     }
