@@ -29,24 +29,24 @@ bool sizeAllowed(qint64 w, qint64 h) {
 struct Channel {
     quint32 mask = 0;
     int shift = 0;
-    int bits = 0;
+    int drop = 0; // low bits beyond the 8 we keep
+    quint32 max = 0;
     static Channel of(quint32 mask) {
         Channel c;
         c.mask = mask;
         if (mask) {
             c.shift = std::countr_zero(mask);
-            c.bits = std::min(8, std::popcount(mask >> c.shift));
+            const int width = std::popcount(mask >> c.shift);
+            const int bits = std::min(8, width);
+            c.drop = width - bits;
+            c.max = (1u << bits) - 1;
         }
         return c;
     }
     int value(quint32 px) const {
-        if (!bits)
+        if (!max)
             return 0;
-        const quint32 v = (px & mask) >> shift;
-        const quint32 top = v >> std::max(0, std::popcount(mask >> shift) - bits);
-        // Widen to 8 bits by repeating the high bits.
-        const quint32 max = (1u << bits) - 1;
-        return int(top * 255 / max);
+        return int((((px & mask) >> shift) >> drop) * 255 / max);
     }
 };
 
