@@ -115,6 +115,9 @@ right_button() {
         if (m[1] > m[2] + 0.003) print 0; else if (m[2] > m[1] + 0.003) print 1; else print "?" }'
 }
 
+# Widths of the judgement boxes by verdict: "Richtig!" and the longer consolation text.
+declare -A box_widths=([R]="" [F]="")
+
 # Which answers of a round are given right (R) or wrong (F).
 pattern_first="RRFRFFRRRFRRFRRRFRF"
 pattern_replay="FRRRFRFFRRRRFRFRRFR"
@@ -138,6 +141,8 @@ play_round() {
         click "$id" $((132 + side * 208)) 184
         box=$(wait_window '^Wortava$')
         check_title "$id" "$stem Frage $((k + 1))"
+        read -r _ _ w _ < <(client_geometry "$box")
+        box_widths[$want]+=" $w"
         key "$box" Return
         wait_gone "$box"
         expected_lines+=("$question - $right - $given - $verdict - Frage$sep$k")
@@ -184,6 +189,15 @@ play_quiz 352 Grammatik Grammatik - 10515 8190 \
     "Welcher Artikel passt? ___ Straße" die "das (sächlich, Einzahl)" 1 _Grammatik.txt
 play_quiz 416 Zeitformen Zeiten Zeitenformen 10485 8160 \
     "Gestern ___ ich nach Hause." ging "gehte (schwach gebeugt)" 0 _zeitformen.txt
+
+# Each verdict always showed the same box, and the consolation's box is the wider one.
+read -r -a right_widths <<<"${box_widths[R]}"
+read -r -a wrong_widths <<<"${box_widths[F]}"
+[ "$(printf '%s\n' "${right_widths[@]}" | sort -u | wc -l)" -eq 1 ] &&
+    [ "$(printf '%s\n' "${wrong_widths[@]}" | sort -u | wc -l)" -eq 1 ] &&
+    ((wrong_widths[0] > right_widths[0])) ||
+    fail "judgement boxes: widths ${box_widths[R]} for right answers, ${box_widths[F]} for wrong ones"
+ok "judgement boxes: ${#right_widths[@]} right (${right_widths[0]} px wide), ${#wrong_widths[@]} wrong (${wrong_widths[0]} px)"
 
 # The 8-bit text, spelled out: ß and ä are single bytes, every line ends in CR LF.
 results=$prog/auswertung
