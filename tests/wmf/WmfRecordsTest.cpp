@@ -4,6 +4,7 @@
 #include "platform/wmf/Metafile.h"
 #include "platform/wmf/Render.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -504,16 +505,35 @@ TEST(WmfLimits, HostileFilesStopAtTheCaps) {
     WmfWriter saves = canvas();
     for (int i = 0; i < Limits::maxSavedStates + 1; ++i)
         saves.rec(0x001E, {});
+    WmfWriter clips = canvas();
+    {
+        // One scan of 4000 spans, selected as the clip again and again.
+        QByteArray region;
+        for (int v : {0, 6, 0, 0, 0, 1, 8000, 0, 0, 32000, 100, 8000, 0, 100})
+            WmfWriter::u16(region, quint16(v));
+        for (int k = 0; k < 4000; ++k) {
+            WmfWriter::u16(region, quint16(k * 8));
+            WmfWriter::u16(region, quint16(k * 8 + 4));
+        }
+        WmfWriter::u16(region, 8000);
+        clips.raw(0x06FF, region);
+        for (int i = 0; i < 100000; ++i)
+            clips.rec(0x012C, {0}).rectangle(0, 0, 10, 10);
+    }
     WmfWriter polyCount = canvas();
     polyCount.rec(0x0324, {30000, 0, 0, 10, 10});
     Case cases[] = {{"many points", points},
                     {"many large fills", fills},
                     {"deep saves", saves},
+                    {"clip region churn", clips},
                     {"point count beyond record", polyCount}};
     for (auto& c : cases) {
         QString error;
+        QElapsedTimer timer;
+        timer.start();
         EXPECT_TRUE(renderImage(c.file.finish(), 4.0, Qt::transparent, &error).isNull()) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
+        std::printf("  %-28s %s (%lld ms)\n", c.name, qPrintable(error), timer.elapsed());
     }
 }
 

@@ -27,6 +27,8 @@ constexpr double kCoordLimit = 4'000'000.0;
 // Work units of one painter call and of one glyph: each costs about as much as a dozen points.
 constexpr qint64 kDrawCost = 16;
 constexpr qint64 kGlyphCost = 16;
+// Handing a clip path to the painter costs far more per element than drawing one.
+constexpr qint64 kClipElementCost = 32;
 // Glyphs are laid out at this pixel size and scaled, so small fonts keep their exact size.
 constexpr int kFontDesignSize = 256;
 
@@ -308,9 +310,18 @@ private:
         painter_->setRenderHint(QPainter::SmoothPixmapTransform, false); // hatches stay sharp
         painter_->setOpacity(1.0);
     }
-    void setClip(std::optional<QPainterPath> clip) {
+    // A clip costs by its size: it is mapped or combined once and handed to the painter once.
+    bool setClip(std::optional<QPainterPath> clip) {
+        if (clip && !spend(qint64(clip->elementCount()) * kClipElementCost + kDrawCost))
+            return false;
         st_.clip = std::move(clip);
         clipDirty_ = true;
+        return true;
+    }
+    bool selectClipRegion(const RegionObj& region) {
+        if (!spend(region.path.elementCount()))
+            return false;
+        return setClip(logicalToFrame().map(region.path));
     }
 
     double penWidth() const {
@@ -632,7 +643,9 @@ bool Player::record(const Record& rec) {
             break; // Windows refuses such a restore and carries on
         st_ = saved_[size_t(target)];
         saved_.resize(size_t(target));
-        clipDirty_ = true;
+        clipDirty_ = true; // handed to the painter again, so it costs again
+        if (st_.clip && !spend(qint64(st_.clip->elementCount()) * kClipElementCost + kDrawCost))
+            return false;
         break;
     }
     case META_CREATEPENINDIRECT: {
@@ -732,7 +745,7 @@ bool Player::record(const Record& rec) {
         else if (const auto* font = std::get_if<FontObj>(obj))
             st_.font = *font;
         else if (const auto* region = std::get_if<RegionObj>(obj))
-            setClip(logicalToFrame().map(region->path));
+            return selectClipRegion(*region);
         break;
     }
     case META_SELECTPALETTE:
@@ -761,11 +774,7 @@ bool Player::record(const Record& rec) {
         if (!r.ok())
             return broken();
         const auto* region = obj ? std::get_if<RegionObj>(obj) : nullptr;
-        if (region)
-            setClip(logicalToFrame().map(region->path));
-        else
-            setClip(std::nullopt);
-        break;
+        return region ? selectClipRegion(*region) : setClip(std::nullopt);
     }
     case META_INTERSECTCLIPRECT:
     case META_EXCLUDECLIPRECT: {
@@ -782,8 +791,7 @@ bool Player::record(const Record& rec) {
         }
         if (!spend(current.elementCount() * 4))
             return false;
-        setClip(fn == META_INTERSECTCLIPRECT ? current.intersected(rect) : current.subtracted(rect));
-        break;
+        return setClip(fn == META_INTERSECTCLIPRECT ? current.intersected(rect) : current.subtracted(rect));
     }
     case META_OFFSETCLIPRGN: {
         const qint16 y = r.s16(), x = r.s16();
@@ -792,7 +800,7 @@ bool Player::record(const Record& rec) {
         if (st_.clip) {
             QPainterPath moved = *st_.clip;
             moved.translate(x * scaleX(), y * scaleY());
-            setClip(moved);
+            return setClip(moved);
         }
         break;
     }
