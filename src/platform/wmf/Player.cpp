@@ -459,6 +459,10 @@ private:
         if (pen) {
             const double w = penWidth() / 2 + 1;
             bounds.adjust(-w, -w, w, w);
+            // Every dash is a little path of its own; four dashes cost a point.
+            const int style = st_.pen.style & 0x0F;
+            if (style >= 1 && style <= 4 && !spend(qint64((bounds.width() + bounds.height()) * 2 / 24)))
+                return false;
         }
         if (!cover(bounds))
             return false;
