@@ -194,11 +194,8 @@ public:
         , base_(base) {
         st_.winOrg = frame.defaultOrigin;
         st_.winExt = frame.defaultExtent;
-        if (painter_) {
-            const qreal det = std::abs(base_.determinant());
-            pixelScale2_ = det > 0 ? det : 1.0;
+        if (painter_)
             device_ = QRectF(0, 0, painter_->device()->width(), painter_->device()->height());
-        }
     }
 
     bool play(QString* error);
@@ -516,7 +513,6 @@ private:
     Frame frame_;
     QPainter* painter_;
     QTransform base_;
-    qreal pixelScale2_ = 1.0;
     QRectF device_;
     DcState st_;
     std::vector<DcState> saved_;
