@@ -124,6 +124,8 @@ void AnswerStep(benchmark::State& state) {
         state.SkipWithError("the grammar quiz did not open");
         return;
     }
+    // The pupil reads the first question before answering; by then a large table's keys are in.
+    benchmark::DoNotOptimize(quiz->cursor().recordCount());
     QCoreApplication::processEvents();
     double worst = 0;
     int index = 0;

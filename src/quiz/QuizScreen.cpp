@@ -143,7 +143,7 @@ void QuizScreen::load() {
             throw LoadError(e.message());
         // An empty table: the spelling screen copes (placeholder); the others refuse to open.
     }
-    if (!variant_.hasPictures && cursor_.recordCount() == 0)
+    if (!variant_.hasPictures && cursor_.isEmpty())
         throw LoadError(QStringLiteral("In der Tabelle „%1“ stehen noch keine Fragen.")
                             .arg(store::tableName(variant_.table)));
     round_->OnLoad(name, services().programFolder);

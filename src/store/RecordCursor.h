@@ -52,6 +52,8 @@ public:
     // Throws for a position outside 1..recordCount().
     void setAbsolutePosition(std::int32_t position);
     std::int32_t recordCount() const { return static_cast<std::int32_t>(keys().size()); }
+    // Answers without waiting for a background key load, unlike recordCount().
+    bool isEmpty() const;
 
     void moveNext();
     void movePrevious();
@@ -76,7 +78,6 @@ private:
     void loadKeys();
     // The row keys, waiting for a load still running in the background.
     const std::vector<std::int64_t>& keys() const;
-    bool isEmpty() const;
     void goTo(std::int32_t index); // 0-based index, or one of the off-end markers
     void readCurrent();
     void showBound();
