@@ -72,6 +72,16 @@ check_title() { title_is "$1" "$2" || fail "window title '$(xdotool getwindownam
 start=$(wait_window '^Wortava$' 20)
 check_size "$start" 6495 5325 "start screen"
 check_centred "$start" "start screen"
+# "Start" blinks between silver and black: the darkest pixel of the label takes both values.
+seen=""
+for ((n = 0; n < 12; n++)); do
+    import -window "$start" "$tmp/start.png"
+    seen+=" $(convert "$tmp/start.png" -colorspace Gray -crop 41x25+192+184 +repage \
+        -format '%[fx:minima < 0.3 ? 1 : 0]' info:)"
+    sleep 0.07
+done
+[[ "$seen" == *0* && "$seen" == *1* ]] || fail "the Start label does not blink (black seen:$seen)"
+ok "the Start label blinks"
 click "$start" 212 196 # the "Start" label
 wait_gone "$start"
 menu=$(wait_window '^Menuauswahl$')
