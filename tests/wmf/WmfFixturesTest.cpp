@@ -29,8 +29,9 @@ struct Floor {
     double mean;
     double worst;
 };
-// First run: windows 0.949 (one file; 0.962 once the viewport origin moved the picture); lo mean 0.828, worst 0.308; inkscape 0.905 / 0.402; wmf2gd 0.627 /
-// -0.183. The low ones are mostly the references' own faults (missing Symbol glyphs, lost formula text).
+// First run: windows 0.949 (one file; 0.962 once the viewport origin moved the picture); lo mean 0.828, worst
+// 0.308; inkscape 0.905 / 0.402; wmf2gd 0.627 / -0.183. The low ones are mostly the references' own faults
+// (missing Symbol glyphs, lost formula text).
 const std::map<QString, Floor> kFloors = {
     {QStringLiteral("windows"), {0.92, 0.92}},
     {QStringLiteral("lo"), {0.80, 0.28}},
