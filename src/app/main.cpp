@@ -18,23 +18,37 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
+#include <functional>
 
 using namespace wortava;
 
 namespace {
 
-// For the start-up benchmark (WORTAVA_EXIT_AFTER_FIRST_PAINT): ends the program once the start
-// screen has painted for the first time.
-class QuitAfterFirstPaint final : public QObject {
+// Runs work that the start screen does not need once it has painted for the first time, so the
+// pupil sees it sooner.
+class AfterFirstPaint final : public QObject {
+public:
+    explicit AfterFirstPaint(std::function<void()> then)
+        : then_(std::move(then)) {}
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, then_);
         }
         return false;
     }
+
+private:
+    std::function<void()> then_;
 };
+
+// The dialog font of every later screen and message box; the start screen uses other faces.
+void installDialogFont() {
+    installFontSubstitutes();
+    QApplication::setFont(dialogFont());
+}
 
 } // namespace
 
@@ -43,19 +57,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Wortava"));
     QApplication::setOrganizationName(QStringLiteral("Wortava"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    installFontSubstitutes();
     // Windows and message boxes without a colour of their own have the button face, as there.
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Window, systemColor(SystemColor::ButtonFace));
     palette.setColor(QPalette::Button, systemColor(SystemColor::ButtonFace));
     QApplication::setPalette(palette);
-    QApplication::setFont(dialogFont());
-
-    // Standard buttons in German ("Ja", "Nein", "Abbrechen"), whatever the system's language.
-    QTranslator qtGerman;
-    if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
-                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtGerman);
 
     QtMessageBoxes boxes;
     services().messageBoxes = &boxes;
@@ -72,11 +78,23 @@ int main(int argc, char** argv) {
     ScreenRegistry::setFactory(ScreenId::Zeiten, [] { return new quiz::QuizScreen(quiz::kTenses); });
     ScreenRegistry::setFactory(ScreenId::Editor, [] { return new EditorScreen; });
 
-    QuitAfterFirstPaint quitAfterFirstPaint;
     Screen* start = ScreenRegistry::openFirst(ScreenId::Start);
     if (!start)
         return 1;
-    if (qEnvironmentVariableIsSet("WORTAVA_EXIT_AFTER_FIRST_PAINT"))
-        start->installEventFilter(&quitAfterFirstPaint);
+    // For the start-up benchmark, WORTAVA_EXIT_AFTER_FIRST_PAINT ends the program at that point.
+    const bool exitAfterFirstPaint = qEnvironmentVariableIsSet("WORTAVA_EXIT_AFTER_FIRST_PAINT");
+    QTranslator qtGerman;
+    AfterFirstPaint afterFirstPaint([exitAfterFirstPaint, &qtGerman] {
+        if (exitAfterFirstPaint) {
+            QCoreApplication::quit();
+            return;
+        }
+        installDialogFont();
+        // Standard buttons in German ("Ja", "Nein", "Abbrechen"), whatever the system's language.
+        if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(&qtGerman);
+    });
+    start->installEventFilter(&afterFirstPaint);
     return QApplication::exec();
 }
