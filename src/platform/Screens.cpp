@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <exception>
 #include <map>
 #include <vector>
 
@@ -33,6 +34,11 @@ Screen* createAndLoad(ScreenId id, QWidget* messageParent) {
     } catch (const LoadError& e) {
         delete screen;
         messageBoxes().show(messageParent, e.message());
+        return nullptr;
+    } catch (const std::exception&) {
+        // Whatever else a load step runs into must not end the program either.
+        delete screen;
+        messageBoxes().show(messageParent, QStringLiteral("Das Fenster konnte nicht geöffnet werden."));
         return nullptr;
     }
     return screen;
