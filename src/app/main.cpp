@@ -1,4 +1,5 @@
 #include "editor/EditorScreen.h"
+#include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RandomSource.h"
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
             return;
         }
         installDialogFont();
+        QApplication::setWindowIcon(windowIcon());
+        if (Screen* start = ScreenRegistry::find(ScreenId::Start))
+            start->setWindowIcon(windowIcon());
         // Standard buttons in German ("Ja", "Nein", "Abbrechen"), whatever the system's language.
         if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

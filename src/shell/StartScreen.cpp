@@ -18,7 +18,8 @@ StartScreen::StartScreen()
     : Screen(ScreenId::Start) {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Wortava"));
-    setWindowIcon(windowIcon());
+    // The window icon follows right after the first paint (main.cpp): decoding it needs an image
+    // plugin the start screen can do without until then.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setClientSizeTwips(6495, 5325, true);
     setWindowBackground(this, QColor(255, 255, 255));
