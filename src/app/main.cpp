@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <functional>
+#include <utility>
 
 using namespace wortava;
 
@@ -85,7 +86,10 @@ int main(int argc, char** argv) {
     // For the start-up benchmark, WORTAVA_EXIT_AFTER_FIRST_PAINT ends the program at that point.
     const bool exitAfterFirstPaint = qEnvironmentVariableIsSet("WORTAVA_EXIT_AFTER_FIRST_PAINT");
     QTranslator qtGerman;
-    AfterFirstPaint afterFirstPaint([exitAfterFirstPaint, &qtGerman] {
+    bool deferredDone = false;
+    const auto deferred = [exitAfterFirstPaint, &qtGerman, &deferredDone] {
+        if (std::exchange(deferredDone, true))
+            return;
         if (exitAfterFirstPaint) {
             QCoreApplication::quit();
             return;
@@ -98,7 +102,10 @@ int main(int argc, char** argv) {
         if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QApplication::installTranslator(&qtGerman);
-    });
+    };
+    AfterFirstPaint afterFirstPaint(deferred);
     start->installEventFilter(&afterFirstPaint);
+    // A start screen that is never painted (say, it opened minimised) must not keep it from running.
+    QTimer::singleShot(1000, qApp, deferred);
     return QApplication::exec();
 }
