@@ -2,16 +2,14 @@
 // menu to the quiz screen, and one answer (the message boxes scripted, so nothing blocks). Goal:
 // each within 16 ms, one frame, at the worst of 100 runs; the counter max_ms reports that worst.
 
+#include "MillionRows.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RandomSource.h"
 #include "platform/Screens.h"
 #include "quiz/QuizScreen.h"
-#include "store/Database.h"
-#include "store/Questions.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -24,7 +22,6 @@ using namespace wortava;
 
 namespace {
 
-constexpr int kRows = 1'000'000;
 constexpr int kRuns = 100;
 
 // Stands in for the menu: the quiz reads the pupil's name from its box while it loads.
@@ -44,23 +41,7 @@ struct Setup {
 
     Setup() {
         QDir(programDir.path()).mkpath(QStringLiteral("auswertung"));
-        const QString path = QDir(workDir.path()).filePath(QStringLiteral("db1.mdb"));
-        QFile create(path);
-        create.open(QIODevice::WriteOnly);
-        create.close();
-        store::Database db(path, store::OpenMode::ReadWrite);
-        db.exec(store::schemaSql().toUtf8().constData());
-        db.exec("BEGIN");
-        store::Statement insert(db, "INSERT INTO \"grammatik\" (\"Frage\", \"falsche Antwort\", "
-                                    "\"richtige Antwort\", \"Schwierigkeitsgrad\", \"Bild\") "
-                                    "VALUES (?, 'der', 'die', 'leicht', NULL)");
-        for (int i = 0; i < kRows; ++i) {
-            insert.reset();
-            insert.bind(1,
-                        std::optional<QString>(QStringLiteral("Welcher Artikel passt zu Frage %1?").arg(i)));
-            insert.step();
-        }
-        db.exec("COMMIT");
+        benchsupport::makeMillionRowDatabase(workDir.path());
 
         services().messageBoxes = &boxes;
         services().makeRandom = [] { return std::make_unique<ClockRandomSource>(); };

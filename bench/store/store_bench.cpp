@@ -1,7 +1,7 @@
 // Opening a question table and moving in it, at a million rows, beside a raw sqlite3 loop over
 // the same key column (the floor any cursor that reads the keys has to pay).
 
-#include "store/Database.h"
+#include "MillionRows.h"
 #include "store/Questions.h"
 #include "store/RecordCursor.h"
 
@@ -16,30 +16,11 @@ using namespace wortava::store;
 
 namespace {
 
-constexpr int kRows = 1'000'000;
+constexpr int kRows = benchsupport::kMillionRows;
 
 const QString& database() {
     static QTemporaryDir dir;
-    static QString path;
-    if (path.isEmpty()) {
-        path = QDir(dir.path()).filePath(QStringLiteral("db1.mdb"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.close();
-        Database db(path, OpenMode::ReadWrite);
-        db.exec(schemaSql().toUtf8().constData());
-        db.exec("BEGIN");
-        Statement insert(db,
-                         "INSERT INTO \"grammatik\" (\"Frage\", \"falsche Antwort\", \"richtige Antwort\", "
-                         "\"Schwierigkeitsgrad\", \"Bild\") VALUES (?, 'der', 'die', 'leicht', NULL)");
-        for (int i = 0; i < kRows; ++i) {
-            insert.reset();
-            insert.bind(1,
-                        std::optional<QString>(QStringLiteral("Welcher Artikel passt zu Frage %1?").arg(i)));
-            insert.step();
-        }
-        db.exec("COMMIT");
-    }
+    static const QString path = benchsupport::makeMillionRowDatabase(dir.path());
     return path;
 }
 

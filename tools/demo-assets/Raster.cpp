@@ -1,5 +1,7 @@
 #include "Raster.h"
 
+#include "LittleEndian.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QImageWriter>
@@ -32,18 +34,6 @@ int nearestVga(QRgb c) {
         }
     }
     return best;
-}
-
-void put16(QByteArray& out, quint16 v) {
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, quint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
 }
 
 void putBitmapInfoHeader(QByteArray& out, int width, int height, int bits, quint32 imageBytes) {

@@ -1,5 +1,7 @@
 #include "WmfWriter.h"
 
+#include "LittleEndian.h"
+
 #include <QtEndian>
 #include <cmath>
 #include <numbers>
@@ -37,18 +39,6 @@ constexpr qint16 kPsSolid = 0;
 constexpr qint16 kPsNull = 5;
 constexpr qint16 kBsSolid = 0;
 constexpr qint16 kBsNull = 1;
-
-void put16(QByteArray& out, quint16 v) {
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, quint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
 
 // COLORREF as two words: red and green in the low word, blue in the high word.
 void putColor(std::vector<qint16>& params, const QColor& c) {
