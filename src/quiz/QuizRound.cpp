@@ -44,9 +44,8 @@ void QuizRound::setCaption(const char* stem, int number) {
     c_.window->setWindowTitle(QString::fromUtf8(stem) + QStringLiteral(" Frage ") + QString::number(number));
 }
 
-void QuizRound::OnLoad(const QString& learnerName, const QString& programFolder) {
-    programFolder_ = programFolder;
-    ResultsPath = resultsPath(programFolder, learnerName, QString::fromLatin1(variant_.resultsSuffix));
+void QuizRound::OnLoad(const QString& learnerName) {
+    ResultsPath = resultsPath(programFolder_, learnerName, QString::fromLatin1(variant_.resultsSuffix));
     random_->seedFromTimeOfDay();
     if (variant_.hasPictures) {
         try {

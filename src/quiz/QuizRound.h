@@ -44,7 +44,7 @@ public:
     // The folder that holds "bilder" and "auswertung"; set before the cursor first moves.
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
 
-    void OnLoad(const QString& learnerName, const QString& programFolder);
+    void OnLoad(const QString& learnerName);
     void OnRecordMoved();
     void OnAnswer(std::int16_t index);
     void OnBack();

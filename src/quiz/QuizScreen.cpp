@@ -139,14 +139,14 @@ void QuizScreen::load() {
         const store::ResolvedDatabase db = store::resolveQuestionDatabase(services().workingFolder);
         cursor_.open(db.path, store::OpenMode::ReadOnly, variant_.table);
     } catch (const store::StoreError& e) {
-        if (!cursor_.isOpen() || cursor_.recordCount() > 0)
+        if (!cursor_.isOpen() || !cursor_.isEmpty())
             throw LoadError(e.message());
         // An empty table: the spelling screen copes (placeholder); the others refuse to open.
     }
     if (!variant_.hasPictures && cursor_.isEmpty())
         throw LoadError(QStringLiteral("In der Tabelle „%1“ stehen noch keine Fragen.")
                             .arg(store::tableName(variant_.table)));
-    round_->OnLoad(name, services().programFolder);
+    round_->OnLoad(name);
 }
 
 void QuizScreen::showEvent(QShowEvent* event) {
