@@ -79,6 +79,24 @@ bool isHeaderLine(QStringView line) {
 
 namespace {
 
+// The separators before the correct and before the given answer, for every split of `rest` that
+// fits: a right answer repeats the correct answer as the given one; a wrong one differs from it.
+QList<std::pair<qsizetype, qsizetype>> waysToSplit(QStringView rest, const QList<qsizetype>& seps,
+                                                   bool right) {
+    QList<std::pair<qsizetype, qsizetype>> ways;
+    for (qsizetype i = 0; i < seps.size(); ++i) {
+        for (qsizetype j = i + 1; j < seps.size(); ++j) {
+            if (seps[j] < seps[i] + kSep.size())
+                continue;
+            const QStringView correct = rest.sliced(seps[i] + kSep.size(), seps[j] - seps[i] - kSep.size());
+            const QStringView given = rest.sliced(seps[j] + kSep.size());
+            if ((given == correct) == right)
+                ways.append({seps[i], seps[j]});
+        }
+    }
+    return ways;
+}
+
 // `extraChars`: what the copies of the ways beyond the first may still take.
 LineSplit split(QStringView line, QuestionTable table, const QuestionCatalog* catalog,
                 qsizetype& extraChars) {
@@ -130,18 +148,7 @@ LineSplit split(QStringView line, QuestionTable table, const QuestionCatalog* ca
         from = at + 1; // separators may overlap: "a - - b"
     }
 
-    // A right answer repeats the correct answer as the given one; a wrong one differs from it.
-    QList<std::pair<qsizetype, qsizetype>> ways; // the separators before the correct and the given answer
-    for (qsizetype i = 0; i < seps.size(); ++i) {
-        for (qsizetype j = i + 1; j < seps.size(); ++j) {
-            if (seps[j] < seps[i] + kSep.size())
-                continue;
-            const QStringView correct = rest.sliced(seps[i] + kSep.size(), seps[j] - seps[i] - kSep.size());
-            const QStringView given = rest.sliced(seps[j] + kSep.size());
-            if ((given == correct) == right)
-                ways.append({seps[i], seps[j]});
-        }
-    }
+    const QList<std::pair<qsizetype, qsizetype>> ways = waysToSplit(rest, seps, right);
     if (seps.size() < 2) {
         out.reason = QStringLiteral("lässt sich nicht in Frage, richtige und gegebene Antwort teilen");
         return out;
