@@ -22,6 +22,8 @@ deb=$(realpath "$2")
 [ -f "$deb" ] || fail "no package at $deb"
 dpkg-query -W -f='${Status}' wortava 2>/dev/null | grep -q "installed" &&
     fail "wortava is installed already; this test installs and purges it, so it leaves a machine with one alone"
+[ ! -e /var/lib/wortava ] ||
+    fail "/var/lib/wortava exists (a school's data or an earlier run's); this test needs a machine without it"
 
 pupil_user=wortava-ci-schueler
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/wortava-package.XXXXXX")
@@ -118,11 +120,11 @@ for page in /usr/share/man/man1/wortava*.1.gz; do
     # The option part is the --help's: every option there is here, with text under it.
     while IFS= read -r option; do
         grep -qF -- "$option" <<<"$rendered" || fail "$page lacks $option of $tool --help"
-    done < <(env -u DISPLAY "$tool" --help | grep -oE '^  (-[a-z], )?--?[a-z-]+' | sed 's/^ *//')
+    done < <(env -u DISPLAY "$tool" --help 2>/dev/null | grep -oE '^  (-[a-z], )?--?[a-z-]+' | sed 's/^ *//')
     awk '/^OPTIONEN/ {o = 1; next} /^[^ ]/ {o = 0} o && /^       -/ {h = $0; getline; if ($0 !~ /[^ ]/) {print h; exit 1}}' \
         <<<"$rendered" || fail "$page has an option heading without text"
 done
-env -u DISPLAY -u WAYLAND_DISPLAY wortava --help | grep -q '^Aufruf: wortava' || fail "wortava --help without a display"
+env -u DISPLAY -u WAYLAND_DISPLAY wortava --help 2>/dev/null | grep -q '^Aufruf: wortava' || fail "wortava --help without a display"
 ok "the README's $links relative links and the $paths paths the man pages name exist; man pages list --help's options"
 
 # A tool from the PATH, on the installed questions.
@@ -179,9 +181,13 @@ ok "apt-get remove keeps $data"
 not_installed() { ! dpkg -s wortava >/dev/null 2>&1; }
 purge() {
     : >"$tmp/apt.log"
-    apt purge wortava
+    apt purge wortava "$@"
     not_installed || fail "dpkg still knows wortava after purge: $(dpkg-query -W -f='${Status}' wortava)"
     sed -n '/^wortava: /,/von Hand/p' "$tmp/apt.log" >"$tmp/purge-said.txt"
+    if [ -s "$tmp/purge-said.txt" ]; then
+        echo "     purge said:"
+        sed 's/^/     | /' "$tmp/purge-said.txt"
+    fi
 }
 # Purge keeps the pupil's results and the changed questions, byte for byte, and says so.
 kept_results=("$results" "$data/db1.mdb")
@@ -190,8 +196,6 @@ purge
 sha256sum -c --quiet "$tmp/kept.txt" || fail "purge changed or removed a results file or the changed db1.mdb"
 grep -qF "$data/db1.mdb" "$tmp/purge-said.txt" || fail "purge did not say it kept db1.mdb"
 grep -qF "$data/auswertung/" "$tmp/purge-said.txt" || fail "purge did not say it kept the results"
-echo "     purge said:"
-sed 's/^/     | /' "$tmp/purge-said.txt"
 userdel "$pupil_user"
 file_list >"$tmp/after.txt"
 # Only the kept files and their folders are new.
@@ -238,11 +242,17 @@ mounted+=("$data/auswertung")
 printf 'Anna\r\n\r\n' >"$data/auswertung/Anna_Grammatik.txt"
 sqlite3 "$data/db1.mdb" "INSERT INTO zeiten (Frage) VALUES ('Von der Schule?')"
 sha256sum "$data/auswertung/Anna_Grammatik.txt" "$data/db1.mdb" >"$tmp/kept.txt"
-purge
+# A mountpoint(1) that sees no mount leaves the device numbers to tell (tmpfs is another device).
+mkdir -p "$tmp/shim"
+printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$tmp/shim-asked" >"$tmp/shim/mountpoint"
+chmod 755 "$tmp/shim/mountpoint"
+# apt gives dpkg a PATH of its own.
+purge -o DPkg::Path="$tmp/shim:/usr/sbin:/usr/bin:/sbin:/bin"
+[ -e "$tmp/shim-asked" ] || fail "purge did not ask mountpoint, so the device check was not what decided"
 mountpoint -q "$data/auswertung" || fail "the results share is no longer mounted after purge"
 sha256sum -c --quiet "$tmp/kept.txt" || fail "purge changed files on the mounted results share or db1.mdb"
 grep -q "eingehängtes Laufwerk" "$tmp/purge-said.txt" || fail "purge did not say it left the mounted share alone"
-ok "a tmpfs at $data/auswertung: purge keeps its results file and the changed db1.mdb, dpkg -s says not installed"
+ok "a tmpfs at $data/auswertung (found by its device alone): purge keeps its results file and the changed db1.mdb, dpkg -s says not installed"
 unmount_all
 rm -rf "$data"
 
