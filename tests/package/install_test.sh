@@ -155,14 +155,22 @@ for ((k = 1; k <= 19; k++)); do
 done
 box=$(wait_window '^Wortava$') # "Der Test ist beendet. Willst du noch einmal?"
 key "$box" Escape
-wait_window '^Menuauswahl$' >/dev/null
+menu=$(wait_window '^Menuauswahl$')
+# The generated password opens the editor in the installed program, for the pupil's account.
+click "$menu" 328 193 # txtname
+key "$menu" ctrl+a BackSpace
+type_text "$menu" Schulleiterin
+click "$menu" 328 225 # txtkennwort, shown now
+type_text "$menu" "$password"
+click "$menu" 328 496 # Datenbankeditor, enabled now
+wait_window '^Datenbank Editor$' >/dev/null
 x11_cleanup
 results=$data/auswertung/${name}_Grammatik.txt
 [ -f "$results" ] || fail "no results file $results"
 [ "$(grep -c $'\r$' "$results")" -eq 21 ] || fail "$results: $(wc -l <"$results") lines, expected header, blank line, 19 answers"
 [ "$(stat -c '%U %G' "$results")" = "$pupil_user wortava" ] || fail "results file owned by $(stat -c '%U %G' "$results")"
 [ ! -e "$tmp/home/.config/Wortava" ] || fail "the program wrote a pupil's own access file beside the system one"
-ok "a pupil's grammar round lands in $results"
+ok "a pupil's grammar round lands in $results; the generated password opens the editor"
 
 # A teacher's change to the questions and the results survive an upgrade and a remove.
 sqlite3 "$data/db1.mdb" "INSERT INTO grammatik (Frage) VALUES ('Bleibt diese Frage?')"
