@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "editor/EditorScreen.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
@@ -13,6 +14,8 @@
 #include "shell/StartScreen.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QLibraryInfo>
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -73,9 +77,30 @@ void reportFirstPaint() {
     _exit(0);
 }
 
+// --help and --version answer on the terminal, also where there is no display: they are handled
+// before the window system is asked for anything. Every other argument goes to Qt as before.
+std::optional<int> answerCommandLine(int argc, char** argv) {
+    bool asked = false;
+    for (int i = 1; i < argc; ++i)
+        asked =
+            asked || !qstrcmp(argv[i], "--help") || !qstrcmp(argv[i], "-h") || !qstrcmp(argv[i], "--version");
+    if (!asked)
+        return std::nullopt;
+    const QCoreApplication app(argc, argv);
+    cli::CommandLine cl(QStringLiteral("wortava"), QString(), 2);
+    cl.parser().setApplicationDescription(QStringLiteral(
+        "Lernprogramm für Rechtschreibung, Grammatik und Zeitformen. Öffnet den Startbildschirm;\n"
+        "die Fragen liest es aus db1.mdb im aktuellen Ordner, die Ergebnisse schreibt es in den\n"
+        "Ordner auswertung neben dem Programm."));
+    cl.setEpilogue(QStringLiteral("Rückgabewerte: 0 beendet, 1 Start nicht möglich, 2 falscher Aufruf."));
+    return cl.parse(QCoreApplication::arguments()).value_or(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> done = answerCommandLine(argc, argv))
+        return *done;
     useStartFontConfiguration();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wortava"));

@@ -12,9 +12,12 @@
 #include "store/StoreError.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <exception>
+#include <thread>
 
 namespace wortava::quiz {
 
@@ -169,7 +172,7 @@ void QuizRound::endRound() {
     c_.answers[1]->setEnabled(false);
 
     QString error;
-    if (appendToResultsFile(ResultsPath, log_.text(), &error)) {
+    if (storeRound(&error)) {
         log_.clear();
     } else if (variant_.hasPictures) {
         throw store::StoreError(error);
@@ -189,6 +192,39 @@ void QuizRound::endRound() {
     } else {
         screenSwitch(static_cast<Screen*>(c_.window), ScreenId::Menu);
     }
+}
+
+// Another machine may hold the file's lock for up to the lock wait: the append runs on a worker
+// while the window goes on painting, with the busy line shown once the wait begins. Input waits
+// until the round is stored, so nothing the pupil does can overtake the save.
+bool QuizRound::storeRound(QString* error) {
+    QEventLoop loop;
+    bool stored = false;
+    bool waited = false;
+    QString reason;
+    std::thread worker([&, path = ResultsPath, text = log_.text()] {
+        stored = appendToResultsFile(path, text, &reason, [&] {
+            QMetaObject::invokeMethod(
+                &loop,
+                [&] {
+                    waited = true;
+                    if (c_.saving)
+                        c_.saving->show();
+                    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                },
+                Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (waited) {
+        QGuiApplication::restoreOverrideCursor();
+        if (c_.saving)
+            c_.saving->hide();
+    }
+    *error = reason;
+    return stored;
 }
 
 void QuizRound::OnBack() {

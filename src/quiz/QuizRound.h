@@ -29,6 +29,7 @@ struct QuizControls {
     QPushButton* answers[2] = {nullptr, nullptr};
     QPushButton* back = nullptr;
     QLabel* log = nullptr;
+    QLabel* saving = nullptr;      // shown while the results file's lock is awaited
     PictureBox* picture = nullptr; // spelling only
     store::RecordCursor* cursor = nullptr;
 };
@@ -64,6 +65,7 @@ private:
     void clamp();
     void answerSteps(std::int16_t index);
     void endRound();
+    bool storeRound(QString* error);
     void loadQuestionPicture();
     void showPlaceholder();
     enum class PictureKind { Question, Placeholder };

@@ -89,6 +89,12 @@ QuizScreen::QuizScreen(const QuizVariant& variant)
     hideFromScreenReaders(log);
     lblauswertung = log;
 
+    // Below the buttons, where no variant puts a control.
+    savingLine = new Label(this, QStringLiteral("savingLine"), QStringLiteral("Ergebnis wird gespeichert …"),
+                           twipsRect(960, 4080, 5175, 300));
+    savingLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    savingLine->hide();
+
     // Tab order as laid out; the first control takes the focus when the screen opens.
     QWidget* previous = nullptr;
     for (int i = 0; i < variant.tabCount; ++i) {
@@ -126,6 +132,7 @@ QuizScreen::QuizScreen(const QuizVariant& variant)
     controls.answers[1] = cmdantwort[1];
     controls.back = cmdback;
     controls.log = lblauswertung;
+    controls.saving = savingLine;
     controls.picture = Picture1;
     controls.cursor = &cursor_;
     round_ = std::make_unique<QuizRound>(variant, controls, makeRandom());

@@ -39,6 +39,7 @@ public:
     QPushButton* cmdback = nullptr;
     QLabel* lblauswertung = nullptr;
     PictureBox* Picture1 = nullptr; // spelling only
+    QLabel* savingLine = nullptr;   // "Ergebnis wird gespeichert …" while another machine holds the file
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -83,6 +83,10 @@ bool refuse(QString* error, const QString& why) {
     return false;
 }
 
+QString linkReason(const QString& path) {
+    return QStringLiteral("„%1“ ist eine Verknüpfung, keine Ergebnisdatei").arg(path);
+}
+
 std::atomic<int> g_lockWaitMs{kResultsLockWaitMs};
 
 // Does nothing: its only purpose is that the timer's signal interrupts the waiting fcntl.
@@ -110,7 +114,7 @@ long long monotonicMs() {
 // A whole-file write lock, as network file systems forward it to the server, waited for at most
 // waitMs. A timer on this thread interrupts the blocking wait every 50 ms, so a tick that comes
 // just before the wait begins cannot make it endless.
-bool lockWholeFile(int fd, int waitMs) {
+bool lockWholeFile(int fd, int waitMs, const LockWaitStarted& onWait) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
@@ -118,6 +122,8 @@ bool lockWholeFile(int fd, int waitMs) {
         return true;
     if (errno != EACCES && errno != EAGAIN && errno != EINTR)
         return false;
+    if (onWait)
+        onWait();
     sigevent ev{};
     ev.sigev_notify = SIGEV_THREAD_ID;
     ev.sigev_signo = lockTimerSignal();
@@ -166,7 +172,7 @@ int openResultsFile(const QString& path, QString* error) {
     if (fd < 0) {
         const int code = errno;
         if (code == ELOOP)
-            refuse(error, QStringLiteral("„%1“ ist eine Verknüpfung, keine Ergebnisdatei").arg(path));
+            refuse(error, linkReason(path));
         else if (code == ENXIO || code == EISDIR)
             refuse(error, QStringLiteral("„%1“ ist keine gewöhnliche Datei").arg(path));
         else
@@ -177,6 +183,13 @@ int openResultsFile(const QString& path, QString* error) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         refuse(error, QStringLiteral("„%1“ ist keine gewöhnliche Datei").arg(path));
+        return -1;
+    }
+    // A hard link is a second name for another pupil's group-writable file: rounds played under
+    // it would land in that file.
+    if (st.st_nlink != 1) {
+        ::close(fd);
+        refuse(error, linkReason(path));
         return -1;
     }
     // Writes to a regular file wait for the disk as they should.
@@ -213,13 +226,14 @@ bool appendBlock(int fd, const QByteArray& bytes, QString* error) {
     return ok || fail(error, QStringLiteral("Schreiben"), saved);
 }
 
-bool appendToResultsFile(const QString& path, const QString& log, QString* error) {
+bool appendToResultsFile(const QString& path, const QString& log, QString* error,
+                         const LockWaitStarted& onWait) {
     const int fd = openResultsFile(path, error);
     if (fd < 0)
         return false;
     // Pupils on other machines may append to the same file on a share at the same moment; the
     // lock covers the append and its cut-back.
-    if (!lockWholeFile(fd, g_lockWaitMs.load())) {
+    if (!lockWholeFile(fd, g_lockWaitMs.load(), onWait)) {
         const int code = errno;
         ::close(fd);
         return fail(error, QStringLiteral("Sperren"), code);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace wortava::quiz {
 
@@ -25,11 +26,16 @@ int openResultsFile(const QString& path, QString* error = nullptr);
 // back so no torn block remains. False with a reason on failure. Leaves fd open.
 bool appendBlock(int fd, const QByteArray& bytes, QString* error = nullptr);
 
+// Called once, on the appending thread, when someone else holds the file's lock and the append
+// begins to wait for it.
+using LockWaitStarted = std::function<void()>;
+
 // Appends the log and one CR LF to the file in one write, as Windows-1252, and flushes it to disk
 // before returning. The append and any cut-back hold a whole-file fcntl lock; a lock not granted
 // within the lock wait is a failure. The file is never truncated below its earlier length.
 // Returns false, with a reason in *error, when nothing could be stored.
-bool appendToResultsFile(const QString& path, const QString& log, QString* error = nullptr);
+bool appendToResultsFile(const QString& path, const QString& log, QString* error = nullptr,
+                         const LockWaitStarted& onWait = {});
 
 // How long an append waits for another machine's lock on the same file.
 constexpr int kResultsLockWaitMs = 5000;

@@ -2,6 +2,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -47,6 +48,10 @@ protected:
     static void TearDownTestSuite() { delete intact; }
 
     QString path(const QString& name) const { return dir.filePath(name); }
+    // The temporary folder belongs to whoever runs the test, so that account stands in for root.
+    static AccessSettings::Files files(const QString& system, const QString& user) {
+        return {system, user, ::getuid()};
+    }
     QByteArray intactFile() {
         const QString p = path(QStringLiteral("intact.conf"));
         if (!QFile::exists(p)) {
@@ -60,7 +65,8 @@ protected:
 };
 
 TEST_F(AccessSettingsTest, FirstStartWritesTheDefaultsAsHashOwnerOnly) {
-    const AccessSettings::Files files{path("etc/Wortava/Wortava.conf"), path("home/Wortava/Wortava.conf")};
+    const AccessSettings::Files files =
+        AccessSettingsTest::files(path("etc/Wortava/Wortava.conf"), path("home/Wortava/Wortava.conf"));
     const AccessSettings first = AccessSettings::load(files);
     EXPECT_EQ(first.origin(), AccessSettings::Origin::FirstStart);
     EXPECT_EQ(first.fileName(), files.user);
@@ -84,7 +90,8 @@ TEST_F(AccessSettingsTest, FirstStartWritesTheDefaultsAsHashOwnerOnly) {
     EXPECT_EQ(readFile(files.user), written);
 
     // Another account's first start gets a salt of its own.
-    const AccessSettings::Files other{files.system, path("home2/Wortava/Wortava.conf")};
+    const AccessSettings::Files other =
+        AccessSettingsTest::files(files.system, path("home2/Wortava/Wortava.conf"));
     AccessSettings::load(other);
     const QString salt = settingLine(written, "AccessSalt");
     EXPECT_EQ(QByteArray::fromBase64(salt.toLatin1()).size(), passwordhash::saltBytes());
@@ -92,21 +99,26 @@ TEST_F(AccessSettingsTest, FirstStartWritesTheDefaultsAsHashOwnerOnly) {
     EXPECT_NE(settingLine(readFile(other.user), "AccessHash"), settingLine(written, "AccessHash"));
 }
 
-TEST_F(AccessSettingsTest, FirstStartKeepsOtherSettingsOfTheUserFile) {
+TEST_F(AccessSettingsTest, OnlyAnAbsentUserFileIsAFirstStart) {
+    // An empty or key-less file is one whose every key is missing: locked, and left as it is.
     const QString user = path("user.conf");
-    writeFile(user, "[Fenster]\nBreite=640\n");
-    const AccessSettings a = AccessSettings::load({path("none.conf"), user});
-    EXPECT_EQ(a.origin(), AccessSettings::Origin::FirstStart);
-    EXPECT_TRUE(a.matchesPassword("Tafelbuk"));
-    const QByteArray written = readFile(user);
-    EXPECT_TRUE(written.contains("Breite=640"));
-    EXPECT_EQ(fileMode(user), 0600);
+    for (const QByteArray& content :
+         {QByteArray(), QByteArray("\n"), QByteArray("[Fenster]\nBreite=640\n")}) {
+        SCOPED_TRACE(content.toStdString());
+        writeFile(user, content);
+        const AccessSettings a = AccessSettings::load(files(path("none.conf"), user));
+        EXPECT_EQ(a.origin(), AccessSettings::Origin::UserFile);
+        EXPECT_FALSE(a.isUnlockable());
+        EXPECT_FALSE(a.matchesName("Schulleiterin"));
+        EXPECT_FALSE(a.matchesPassword("Tafelbuk"));
+        EXPECT_EQ(readFile(user), content);
+    }
 }
 
 TEST_F(AccessSettingsTest, UnwritableHomeStillGivesTheDefaultsForThisRun) {
     writeFile(path("plainfile"), "x");
     const AccessSettings a =
-        AccessSettings::load({path("none.conf"), path("plainfile/Wortava/Wortava.conf")});
+        AccessSettings::load(files(path("none.conf"), path("plainfile/Wortava/Wortava.conf")));
     EXPECT_TRUE(a.matchesName("Schulleiterin"));
     EXPECT_TRUE(a.matchesPassword("Tafelbuk"));
     EXPECT_TRUE(a.fileName().isEmpty());
@@ -129,11 +141,104 @@ TEST_F(AccessSettingsTest, SystemFileWins) {
     EXPECT_FALSE(a.matchesPassword("Tafelbuk"));
     EXPECT_EQ(readFile(user), userBefore);
 
-    // A system file without access keys leaves the choice to the user's file.
-    writeFile(system, "[Sonstiges]\nFarbe=blau\n");
-    const AccessSettings b = AccessSettings::load({system, user, ::getuid()});
-    EXPECT_EQ(b.origin(), AccessSettings::Origin::UserFile);
-    EXPECT_TRUE(b.matchesPassword("Tafelbuk"));
+    // Whatever it holds, a system file that is there decides; the user's file is never read,
+    // rewritten or created beside it.
+    const QString absentUser = path("nobody/Wortava/Wortava.conf");
+    for (const QByteArray& content : {QByteArray(), QByteArray("[Sonstiges]\nFarbe=blau\n")}) {
+        SCOPED_TRACE(content.toStdString());
+        writeFile(system, content);
+        for (const QString& u : {user, absentUser}) {
+            const AccessSettings b = AccessSettings::load(files(system, u));
+            EXPECT_EQ(b.origin(), AccessSettings::Origin::SystemFile);
+            EXPECT_FALSE(b.isUnlockable());
+            EXPECT_FALSE(b.matchesPassword("Tafelbuk"));
+        }
+        EXPECT_EQ(readFile(user), userBefore);
+        EXPECT_FALSE(QFile::exists(absentUser));
+    }
+    ASSERT_TRUE(AccessSettings::create("Direktorin", QByteArrayView("Geheim-42")).writeFile(system, false));
+    EXPECT_TRUE(AccessSettings::load(files(system, absentUser)).matchesPassword("Geheim-42"));
+    EXPECT_FALSE(QFile::exists(absentUser));
+}
+
+// Whoever may rename entries in a folder on the way to the system file may move it away (and
+// their own file decides) or put another in its place.
+TEST_F(AccessSettingsTest, AFolderOthersCouldChangeLocksAndIsNamed) {
+    const QString user = path("user.conf");
+    ASSERT_TRUE(intact->writeFile(user, true)); // the pupil's own password
+    const QByteArray userBefore = readFile(user);
+    const QString etc = path("etc");
+    const QString wortava = path("etc/Wortava");
+    const QString system = wortava + "/Wortava.conf";
+    const unsigned me = ::getuid();
+    auto setMode = [](const QString& folder, mode_t mode) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0) << folder.toStdString();
+    };
+    const struct {
+        const char* what;
+        QString folder;
+        mode_t mode;
+        bool foreignOwner;
+        bool fileThere;
+        const char* says; // empty: trusted
+    } cases[] = {
+        {"its folder writable by everyone", wortava, 0777, false, true, "andere"},
+        {"the file moved away from such a folder", wortava, 0777, false, false, "andere"},
+        {"a folder further up writable by its group", etc, 0775, false, true, "andere"},
+        {"its folder belongs to someone else", wortava, 0755, true, true, "gehört nicht root"},
+        {"the file gone from someone else's folder", wortava, 0755, true, false, "gehört nicht root"},
+        {"a sticky folder as /tmp", wortava, 01777, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(wortava));
+        setMode(etc, 0755);
+        setMode(wortava, 0755);
+        QFile::remove(system);
+        if (c.fileThere) {
+            ASSERT_TRUE(
+                AccessSettings::create("Direktorin", QByteArrayView("Geheim-42")).writeFile(system, false));
+        }
+        setMode(c.folder, c.mode);
+        // As root the folder is handed to another account; otherwise the required owner is another.
+        unsigned owner = me;
+        if (c.foreignOwner && me == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(c.folder).constData(), 4242, static_cast<gid_t>(-1)), 0);
+        } else if (c.foreignOwner) {
+            owner = me + 1;
+        }
+        const AccessSettings a = AccessSettings::load({system, user, owner});
+        if (c.foreignOwner && me == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(c.folder).constData(), 0, static_cast<gid_t>(-1)), 0);
+        }
+        EXPECT_EQ(readFile(user), userBefore);
+        if (!*c.says) {
+            EXPECT_TRUE(a.lockReason().isEmpty()) << a.lockReason().toStdString();
+            EXPECT_TRUE(a.matchesPassword("Geheim-42"));
+            continue;
+        }
+        EXPECT_EQ(a.origin(), AccessSettings::Origin::SystemFile);
+        EXPECT_FALSE(a.isUnlockable());
+        EXPECT_FALSE(a.matchesPassword("Tafelbuk"));
+        EXPECT_FALSE(a.matchesPassword("Geheim-42"));
+        // Its name, or with the file gone the account's, still leads to the reason.
+        EXPECT_TRUE(a.matchesName(c.fileThere ? "Direktorin" : "Schulleiterin"));
+        EXPECT_TRUE(a.lockReason().contains("Ordner " + c.folder + " ")) << a.lockReason().toStdString();
+        EXPECT_TRUE(a.lockReason().contains(QString::fromUtf8(c.says))) << a.lockReason().toStdString();
+    }
+
+    // A folder reached through a link is judged where the link leads.
+    setMode(etc, 0755);
+    setMode(wortava, 0755);
+    ASSERT_TRUE(QFile::link(wortava, path("link")));
+    EXPECT_TRUE(AccessSettings::load(files(path("link/Wortava.conf"), user)).matchesPassword("Geheim-42"));
+    setMode(wortava, 0777);
+    const AccessSettings linked = AccessSettings::load(files(path("link/Wortava.conf"), user));
+    EXPECT_FALSE(linked.isUnlockable());
+    const QString resolved = QFileInfo(wortava).canonicalFilePath();
+    EXPECT_TRUE(linked.lockReason().contains("Ordner " + resolved + " "))
+        << linked.lockReason().toStdString();
+    setMode(wortava, 0755);
 }
 
 TEST_F(AccessSettingsTest, ASystemFileOthersCouldChangeLocksAndSaysWhy) {
@@ -183,7 +288,7 @@ TEST_F(AccessSettingsTest, ASystemFileOthersCouldChangeLocksAndSaysWhy) {
 TEST_F(AccessSettingsTest, IntactFileUnlocksOnlyWithItsExactPassword) {
     const QString user = path("user.conf");
     writeFile(user, intactFile());
-    const AccessSettings a = AccessSettings::load({path("none.conf"), user});
+    const AccessSettings a = AccessSettings::load(files(path("none.conf"), user));
     ASSERT_TRUE(a.isUnlockable());
     EXPECT_TRUE(a.matchesPassword("Tafelbuk"));
     for (const char* wrong : {"", "tafelbuk", "Tafelbuk ", " Tafelbuk", "Tafelbu", "Tafelbukk", "TAFELBUK"})
@@ -198,7 +303,7 @@ TEST_F(AccessSettingsTest, NoRegularFileLocksWithoutBlocking) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.conf"));
     for (const QString& odd : {fifo, path("folder.conf")}) {
         SCOPED_TRACE(odd.toStdString());
-        const AccessSettings a = AccessSettings::load({odd, path("user.conf")});
+        const AccessSettings a = AccessSettings::load(files(odd, path("user.conf")));
         EXPECT_EQ(a.origin(), AccessSettings::Origin::SystemFile);
         EXPECT_FALSE(a.isUnlockable());
         EXPECT_FALSE(QFile::exists(path("user.conf")));
@@ -322,7 +427,7 @@ TEST_P(DamagedFile, StaysLockedAndIsLeftAlone) {
     const QString user = path("user.conf");
     writeFile(user, damaged);
 
-    const AccessSettings a = AccessSettings::load({path("none.conf"), user});
+    const AccessSettings a = AccessSettings::load(files(path("none.conf"), user));
     EXPECT_EQ(a.origin(), AccessSettings::Origin::UserFile);
     EXPECT_FALSE(a.isUnlockable());
     EXPECT_FALSE(a.matchesName("Schulleiterin"));
@@ -333,7 +438,7 @@ TEST_P(DamagedFile, StaysLockedAndIsLeftAlone) {
     // As the system file it still wins over an intact user file.
     const QString good = path("good.conf");
     writeFile(good, intactFile());
-    const AccessSettings b = AccessSettings::load({user, good});
+    const AccessSettings b = AccessSettings::load(files(user, good));
     EXPECT_EQ(b.origin(), AccessSettings::Origin::SystemFile);
     EXPECT_FALSE(b.matchesName("Schulleiterin"));
     EXPECT_FALSE(b.matchesPassword("Tafelbuk"));

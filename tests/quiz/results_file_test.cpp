@@ -192,6 +192,9 @@ TEST(ResultsFileWrite, AnythingButARegularFileInItsPlaceIsRefusedAndLeftAlone) {
     } cases[] = {
         {"a link to another pupil's file", [&] { return QFile::link(other, path); }, {}},
         {"a dangling link", [&] { return QFile::link(dir.filePath(QStringLiteral("neu.txt")), path); }, {}},
+        {"a hard link to another pupil's file",
+         [&] { return ::link(QFile::encodeName(other).constData(), native.constData()) == 0; },
+         {}},
         {"a FIFO nobody reads", [&] { return ::mkfifo(native.constData(), 0666) == 0; }, {}},
         {"a folder", [&] { return QDir().mkdir(path); }, {}},
         {"a device", [] { return QFile::exists(QStringLiteral("/dev/null")); }, QStringLiteral("/dev/null")},

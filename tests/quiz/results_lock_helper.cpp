@@ -3,6 +3,8 @@
 //   hold PATH              takes the whole-file lock for random short spells until killed; ends
 //                          with status 3 if the file grew while it held the lock
 //   holdfor PATH MS        takes the lock once, says "locked", keeps it MS milliseconds
+//   holduntil PATH         takes the lock once, says "locked", keeps it until a line or the end of
+//                          standard input
 #include "quiz/ResultsFile.h"
 #include "results_lock_blocks.h"
 
@@ -73,6 +75,14 @@ int main(int argc, char** argv) {
         std::puts("locked");
         std::fflush(stdout);
         ::usleep(static_cast<useconds_t>(std::atoi(argv[3])) * 1000);
+        return 0;
+    }
+    if (mode == QLatin1String("holduntil") && argc == 3) {
+        if (!lock(fd, F_WRLCK))
+            return 1;
+        std::puts("locked");
+        std::fflush(stdout);
+        std::getchar();
         return 0;
     }
     return 2;

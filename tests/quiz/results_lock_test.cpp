@@ -3,7 +3,9 @@
 #include "quiz_fixture.h"
 #include "results_lock_blocks.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -108,6 +110,83 @@ TEST_F(LockedResults, ALockHeldPastTheWaitIsAWriteFailureThatKeepsTheLog) {
     const QByteArray content = testsupport::readFile(file);
     EXPECT_TRUE(content.startsWith("earlier\r\nFrage: - Richtige Antwort:"));
     EXPECT_EQ(content.count(" - Frage "), 38);
+}
+
+TEST_F(LockedResults, TheWindowPaintsTheBusyLineWhileAnotherMachineHoldsTheFile) {
+    testsupport::makeQuestionDb(workDir.path(), {testsupport::row("Frage", "falsch", "richtig")});
+    // Far beyond the release below: the round is stored once the other machine lets go.
+    setResultsLockWait(60000);
+    const QString file = resultsFile("Gast_Grammatik.txt");
+    testsupport::writeFile(file, "earlier\r\n");
+    QuizScreen* quiz = openQuiz(ScreenId::Gramm);
+    ASSERT_NE(quiz, nullptr);
+    ASSERT_TRUE(quiz->isVisible());
+    for (int i = 0; i < 18; ++i)
+        quiz->cmdantwort[0]->click();
+    boxes.clear();
+
+    Helper holder({QStringLiteral("holduntil"), file});
+    ASSERT_TRUE(holder.saidLocked());
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    quiz->savingLine->installEventFilter(&counter);
+
+    // Runs inside the round's end: the lock is released only once the line has been painted.
+    int ticks = 0;
+    bool painted = false;
+    QElapsedTimer failsafe;
+    failsafe.start();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        painted = quiz->savingLine->isVisible() && counter.paints > 0;
+        if (painted || failsafe.hasExpired(30000)) {
+            tick.stop();
+            holder.process.write("\n");
+            holder.process.waitForBytesWritten(10000);
+        }
+    });
+    tick.start(1);
+    quiz->cmdantwort[0]->click(); // the last answer: the round ends and waits for the lock
+    tick.stop();
+
+    EXPECT_TRUE(painted) << "the busy line was not painted while the lock was held";
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(quiz->savingLine->text(), QStringLiteral("Ergebnis wird gespeichert …"));
+    EXPECT_FALSE(quiz->savingLine->isVisible()) << "the line goes once the round is stored";
+    EXPECT_FALSE(boxes.texts().join('\n').contains(QStringLiteral("nicht gespeichert")));
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown().back().text, QStringLiteral("Der Test ist beendet. Willst du noch einmal?"));
+    const QByteArray content = testsupport::readFile(file);
+    EXPECT_TRUE(content.startsWith("earlier\r\nFrage: - Richtige Antwort:"));
+    EXPECT_EQ(content.count(" - Frage "), 19);
+    EXPECT_TRUE(quiz->lblauswertung->text().isEmpty());
+}
+
+TEST_F(LockedResults, AnUncontendedRoundNeverShowsTheBusyLine) {
+    testsupport::makeQuestionDb(workDir.path(), {testsupport::row("Frage", "falsch", "richtig")});
+    QuizScreen* quiz = openQuiz(ScreenId::Gramm);
+    ASSERT_NE(quiz, nullptr);
+    bool shown = false;
+    struct ShowWatch : QObject {
+        bool* shown;
+        explicit ShowWatch(bool* s)
+            : shown(s) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            *shown |= e->type() == QEvent::Show;
+            return false;
+        }
+    } watch(&shown);
+    quiz->savingLine->installEventFilter(&watch);
+    for (int i = 0; i < 19; ++i)
+        quiz->cmdantwort[0]->click();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(testsupport::readFile(resultsFile("Gast_Grammatik.txt")).count(" - Frage "), 19);
 }
 
 TEST_F(LockedResults, AQuizOpensWhileTheEditorSavesAtTheSameMoment) {

@@ -318,3 +318,39 @@ TEST(ToolArguments, HelpVersionAndUnknownOption) {
         EXPECT_EQ(QDir(cwd.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 }
+
+// The program answers --help and --version on the terminal, in German, also with no display to open.
+TEST(ProgramArguments, HelpAndVersionWithoutADisplay) {
+    QTemporaryDir cwd;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    auto runProgram = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(cwd.path());
+        p.start(tool("wortava"), args);
+        Outcome r;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    };
+    Outcome r = runProgram({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Aufruf: wortava"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Lernprogramm"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Zeigt die Version."))) << r.out.toStdString();
+    r = runProgram({QStringLiteral("--version")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("wortava "))) << r.out.toStdString();
+    r = runProgram({QStringLiteral("--help"), QStringLiteral("--gibt-es-nicht")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("unbekannte Option"))) << r.err.toStdString();
+    EXPECT_EQ(QDir(cwd.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 using namespace wortava;
 
@@ -46,14 +47,37 @@ QString currentName(const QString& path) {
     return kDefaultAccessName;
 }
 
+// What the menu would do with this password for this account, without writing a first start's file.
+int check(const AccessSettings::Files& files, const std::optional<QString>& name) {
+    if (!passwordhash::initialize())
+        return fail(QStringLiteral("libsodium lässt sich nicht starten."));
+    const AccessSettings access = AccessSettings::load(files, AccessSettings::FirstStart::OnlyInMemory);
+    QByteArray password;
+    const ReadResult read = readPasswordLine("Kennwort: ", password);
+    const bool match = read == ReadResult::Ok && (!name || access.matchesName(*name)) &&
+                       access.matchesPasswordUtf8(password);
+    passwordhash::wipe(password);
+    if (!access.lockReason().isEmpty())
+        say(stderr, access.lockReason());
+    if (!match) {
+        say(stdout, QStringLiteral("Passt nicht: Der Datenbankeditor bleibt gesperrt."));
+        return 1;
+    }
+    const QString from = access.origin() == AccessSettings::Origin::FirstStart
+                             ? QStringLiteral("die Vorgabe des ersten Starts")
+                             : access.fileName();
+    say(stdout, QStringLiteral("Passt: gibt den Datenbankeditor frei (Zugang aus %1).").arg(from));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("wortava-access"));
 
-    cli::CommandLine cl(QStringLiteral("wortava-access"), QStringLiteral("[--system] [--name NAME]"),
-                        kExitUsage);
+    cli::CommandLine cl(QStringLiteral("wortava-access"),
+                        QStringLiteral("[--system] [--name NAME]\n--check [--name NAME]"), kExitUsage);
     QCommandLineParser& parser = cl.parser();
     parser.setApplicationDescription(QStringLiteral(
         "Setzt den Zugangsnamen und das Kennwort, die in Wortava den Datenbankeditor freigeben.\n"
@@ -70,8 +94,14 @@ int main(int argc, char** argv) {
     userFileOption.setFlags(QCommandLineOption::HiddenFromHelp);
     QCommandLineOption systemFileOption(QStringLiteral("system-file"), QString(), QStringLiteral("path"));
     systemFileOption.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({systemOption, nameOption, userFileOption, systemFileOption});
-    cl.setEpilogue(QStringLiteral("Rückgabewerte: 0 geschrieben, 1 Fehler, 2 falscher Aufruf."));
+    const QCommandLineOption checkOption(
+        QStringLiteral("check"),
+        QStringLiteral("Schreibt nichts, prüft nur: Gibt das Kennwort (und mit --name der Name) in Wortava "
+                       "für dieses Konto den Datenbankeditor frei?"));
+    parser.addOptions({systemOption, nameOption, checkOption, userFileOption, systemFileOption});
+    cl.setEpilogue(
+        QStringLiteral("Rückgabewerte: 0 geschrieben (mit --check: passt), 1 Fehler (passt nicht),\n"
+                       "2 falscher Aufruf."));
     if (const std::optional<int> done = cl.parse(QCoreApplication::arguments()))
         return *done;
     if (!parser.positionalArguments().isEmpty())
@@ -81,9 +111,17 @@ int main(int argc, char** argv) {
     AccessSettings::Files files = AccessSettings::Files::standard();
     if (parser.isSet(userFileOption))
         files.user = parser.value(userFileOption);
-    if (parser.isSet(systemFileOption))
+    if (parser.isSet(systemFileOption)) {
         files.system = parser.value(systemFileOption);
+        // A test's own folder belongs to whoever runs it.
+        files.systemOwner = ::getuid();
+    }
     const bool system = parser.isSet(systemOption);
+    if (parser.isSet(checkOption) && system)
+        return cl.usageError(QStringLiteral("--check und --system schließen sich aus"));
+    if (parser.isSet(checkOption))
+        return check(files,
+                     parser.isSet(nameOption) ? std::optional(parser.value(nameOption)) : std::nullopt);
     const QString target = system ? files.system : files.user;
     if (target.isEmpty())
         return fail(QStringLiteral("Kein Ort für die Einstellungen gefunden."));
@@ -145,9 +183,9 @@ int main(int argc, char** argv) {
     if (system)
         if (const QString why = AccessSettings::untrustedSystemFile(target, 0); !why.isEmpty())
             say(stderr, QStringLiteral("Hinweis: %1").arg(why));
-    if (!system && AccessSettings::fileHoldsAccess(files.system))
-        say(stderr,
-            QStringLiteral("Hinweis: Die systemweite Datei %1 enthält Zugangsdaten und gilt vor dieser.")
-                .arg(files.system));
+    if (!system && AccessSettings::systemFilePresent(files.system))
+        say(stderr, QStringLiteral("Hinweis: Die systemweite Datei %1 gilt vor dieser; Wortava liest diese "
+                                   "nicht, solange es jene gibt.")
+                        .arg(files.system));
     return 0;
 }

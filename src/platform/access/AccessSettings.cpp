@@ -151,9 +151,56 @@ bool AccessSettings::fileHoldsAccess(const QString& path) {
     return state == FileState::Claimed || state == FileState::Unreadable;
 }
 
+namespace {
+
+bool lstatPath(const QString& path, struct stat& st) {
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Why someone but root could rename, remove or replace an entry of one of the folders from `folder`
+// up to /; empty when none could. Folders that do not exist are passed over: whoever may create
+// them would own them, which the next folder up or the file's own check catches.
+QString untrustedFolderChain(QString folder, unsigned owner, const QString& file) {
+    for (folder = QDir::cleanPath(folder);; folder = QFileInfo(folder).path()) {
+        struct stat st {};
+        if (lstatPath(folder, st)) {
+            const bool rootOwned = st.st_uid == 0 || st.st_uid == owner;
+            if (!rootOwned)
+                return QStringLiteral("Der Ordner %1 der Zugangsdatei %2 gehört nicht root; der "
+                                      "Datenbankeditor bleibt gesperrt.")
+                    .arg(folder, file);
+            // A link's own mode means nothing; its target is checked as resolved.
+            const bool sharedWritable = !S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+            // In a sticky folder such as /tmp only an entry's owner may rename or remove it.
+            if (sharedWritable && !(st.st_mode & S_ISVTX))
+                return QStringLiteral("Den Ordner %1 der Zugangsdatei %2 dürfen auch andere als root "
+                                      "ändern; der Datenbankeditor bleibt gesperrt.")
+                    .arg(folder, file);
+        }
+        if (folder == QLatin1String("/") || folder == QLatin1String("."))
+            return {};
+    }
+}
+
+} // namespace
+
 QString AccessSettings::untrustedSystemFile(const QString& path, unsigned owner) {
+    if (path.isEmpty())
+        return {};
+    // A pupil who may change a folder on the way could move the file away, and their own user
+    // file would decide; so the folders count whether or not the file is there, as written and as
+    // the links on the way resolve.
+    const QString folder = QFileInfo(path).absolutePath();
+    QString why = untrustedFolderChain(folder, owner, path);
+    if (why.isEmpty()) {
+        const QString resolved = QFileInfo(folder).canonicalFilePath();
+        if (!resolved.isEmpty() && resolved != folder)
+            why = untrustedFolderChain(resolved, owner, path);
+    }
+    if (!why.isEmpty())
+        return why;
     struct stat st {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (!lstatPath(path, st))
         return {};
     // As careful as the system's own tools with their configuration: a pupil who could change or
     // replace the file could give the editor their own password.
@@ -175,24 +222,37 @@ QString AccessSettings::untrustedSystemFile(const QString& path, unsigned owner)
     return {};
 }
 
-AccessSettings AccessSettings::load(const Files& files) {
+bool AccessSettings::systemFilePresent(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && lstatPath(path, st);
+}
+
+AccessSettings AccessSettings::load(const Files& files, FirstStart firstStart) {
+    const bool systemPresent = systemFilePresent(files.system);
     // Whatever an untrusted system file holds, also nothing, it decides: locked.
     if (const QString why = untrustedSystemFile(files.system, files.systemOwner); !why.isEmpty()) {
         AccessSettings locked;
         locked.origin_ = Origin::SystemFile;
         locked.fileName_ = files.system;
         locked.lockReason_ = why;
-        // Its name, if it has one, still opens the password box, where the reason is shown.
+        // The name typed leads to the reason: the system file's, else (it is gone) the one the
+        // account knows, else the default.
         locked.name_ = readFile(files.system).name_;
+        if (locked.name_.isEmpty() && !systemPresent)
+            locked.name_ = readFile(files.user).name_;
+        if (locked.name_.isEmpty())
+            locked.name_ = kDefaultAccessName;
         return locked;
     }
-    // A system file that is there but cannot be read still wins: locked, not overridable.
-    if (fileHoldsAccess(files.system)) {
+    // A system file that is there decides, also when it is damaged or holds no access keys: the
+    // user's file is then neither read nor written.
+    if (systemPresent) {
         AccessSettings a = readFile(files.system);
         a.origin_ = Origin::SystemFile;
         return a;
     }
-    if (fileHoldsAccess(files.user)) {
+    // Only an absent user file is a first start; an empty or damaged one stays locked.
+    if (inspect(files.user) != FileState::Absent) {
         AccessSettings a = readFile(files.user);
         a.origin_ = Origin::UserFile;
         return a;
@@ -200,7 +260,7 @@ AccessSettings AccessSettings::load(const Files& files) {
     AccessSettings a = create(kDefaultAccessName, QByteArrayView(kDefaultPassword));
     a.origin_ = Origin::FirstStart;
     // When the home cannot be written the defaults still hold for this run.
-    if (!files.user.isEmpty() && a.writeFile(files.user, true))
+    if (firstStart == FirstStart::WriteDefaults && !files.user.isEmpty() && a.writeFile(files.user, true))
         a.fileName_ = files.user;
     return a;
 }

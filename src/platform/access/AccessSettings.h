@@ -13,7 +13,7 @@ namespace wortava {
 // password, so a broken file can only ever keep the editor closed.
 class AccessSettings {
 public:
-    // Where the settings live. The system-wide file wins when it holds them, so an administrator
+    // Where the settings live. The system-wide file wins whenever it is there, so an administrator
     // can fix them for every account.
     struct Files {
         QString system;
@@ -35,15 +35,22 @@ public:
     static AccessSettings create(const QString& name, QByteArrayView passwordUtf8,
                                  const HashParams& params = HashParams::standard());
 
-    // Reads the settings as the program does at start; on a first start (neither file holds
-    // them) the defaults are written to the user's file with owner-only permissions.
-    static AccessSettings load(const Files& files);
+    enum class FirstStart { WriteDefaults, OnlyInMemory };
+    // Reads the settings as the program does at start. A system file that is there decides alone;
+    // without one the user's file does. On a first start (no system file and no user file) the
+    // defaults are written to the user's file with owner-only permissions, unless `firstStart`
+    // says to keep them in memory (a check that must not change anything).
+    static AccessSettings load(const Files& files, FirstStart firstStart = FirstStart::WriteDefaults);
     // load(Files::standard()), shared by every menu the program opens.
     static std::shared_ptr<const AccessSettings> loadForProgram();
 
-    // Empty when the system file may decide; else why it may not (German, naming the file): it is a
-    // link or no regular file, belongs to someone but `owner`, or others than its owner may write it.
+    // Empty when the system file may decide; else why it may not (German, naming the file or the
+    // folder): it is a link or no regular file, belongs to someone but `owner`, or others than its
+    // owner may write it; or a folder on its way up to / belongs to someone but root (or `owner`),
+    // or others may write it without its sticky bit. The folders count also when the file is absent.
     static QString untrustedSystemFile(const QString& path, unsigned owner);
+    // True when anything (also a link or a folder) is at the system file's place.
+    static bool systemFilePresent(const QString& path);
 
     // Reads one file. Locked when it is absent, unreadable or holds no sound settings.
     static AccessSettings readFile(const QString& path);

@@ -116,6 +116,37 @@ TEST_F(AccessToolTest, SystemOptionWritesTheFileThatWins) {
     EXPECT_TRUE(user.err.contains(QFile::encodeName(systemFile())));
 }
 
+// The check a teacher (or the package's test) runs as the pupil's account: it writes nothing.
+TEST_F(AccessToolTest, CheckSaysWhetherAPasswordUnlocksForThisAccount) {
+    // No file at all: the first start's default, kept in memory only.
+    ToolRun r = run({"--check"}, "Tafelbuk\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(userFile()));
+    EXPECT_FALSE(QFile::exists(systemFile()));
+
+    ASSERT_EQ(run({"--system"}, "k7dm-3qhx-a9tr\n").exitCode, 0);
+    const struct {
+        QStringList args;
+        QByteArray input;
+        int exitCode;
+    } rows[] = {
+        {{"--check"}, "k7dm-3qhx-a9tr\n", 0},
+        {{"--check", "--name", "Schulleiterin"}, "k7dm-3qhx-a9tr\n", 0},
+        {{"--check", "--name", "Hausmeister"}, "k7dm-3qhx-a9tr\n", 1},
+        {{"--check"}, "Tafelbuk\n", 1},
+        {{"--check"}, "k7dm-3qhx-a9t\n", 1},
+        {{"--check"}, "", 1},
+        {{"--check", "--system"}, "k7dm-3qhx-a9tr\n", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args.join(' ').toStdString() + " <- " + row.input.toStdString());
+        r = run(row.args, row.input);
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains("k7dm") || r.err.contains("k7dm"));
+    }
+    EXPECT_FALSE(QFile::exists(userFile()));
+}
+
 TEST_F(AccessToolTest, HelpHidesTheTestOptions) {
     QProcess p;
     p.start(QStringLiteral(WORTAVA_BIN_DIR "/wortava-access"), {"--help"});
