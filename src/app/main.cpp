@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
         useSystemFontConfiguration();
         installDialogFont();
         QApplication::setWindowIcon(windowIcon());
-        if (Screen* start = ScreenRegistry::find(ScreenId::Start))
-            start->setWindowIcon(windowIcon());
+        if (Screen* startScreen = ScreenRegistry::find(ScreenId::Start))
+            startScreen->setWindowIcon(windowIcon());
         // Standard buttons in German ("Ja", "Nein", "Abbrechen"), whatever the system's language.
         if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

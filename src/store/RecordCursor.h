@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Database.h"
+#include "store/KeyLoader.h"
 #include "store/Questions.h"
 
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class QObject;
@@ -80,19 +80,7 @@ public:
     void commitPending();
     bool hasPendingChanges() const;
 
-    struct KeyLoad; // shared with the background reader
-
 private:
-    void loadKeys();
-    // Ends a background key load at once: the table is closed, reloaded or left.
-    void cancelLoad();
-    // The key at a 0-based index, waiting only until the background load knows it.
-    std::int64_t keyAt(std::int32_t index) const;
-    // The key at that index if it is known without waiting.
-    std::optional<std::int64_t> knownKey(std::int32_t index) const;
-    // All keys as an editable list, waiting for the whole load: for adding and deleting.
-    std::vector<std::int64_t>& ownKeys();
-    void adoptLoad() const;
     // The next or previous row after `key` by a single indexed look-up.
     std::optional<std::int64_t> neighbour(std::int64_t key, bool next) const;
     void leaveCurrent();
@@ -118,13 +106,7 @@ private:
     // The table that keys_ belong to; writes go there even after setRecordSource names another.
     QuestionTable loadedTable_ = QuestionTable::Grammatik;
     QString path_;
-    // Small tables read their keys at open. Large ones count their rows on a second connection
-    // while the first record is shown; rows numbered without gaps need no key list at all,
-    // otherwise the keys follow in order and a position waits only until its own key is read.
-    mutable std::vector<std::int64_t> keys_; // valid once no load is pending
-    mutable std::shared_ptr<KeyLoad> load_;
-    mutable std::thread loader_;
-    std::optional<std::int64_t> firstKey_;
+    KeyLoader keys_;
     std::int32_t pos_ = kAfterLast; // 0-based index, or an off-end marker
     std::optional<std::int64_t> currentKey_;
     bool currentDeleted_ = false;

@@ -503,6 +503,6 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const QByteArray& f) { return f.left(f.indexOf("AccessHash=") + 15); }},
             DamageCase{"Huge",
                        [](const QByteArray& f) { return f + "Rest=" + QByteArray(70000, 'x') + "\n"; }}),
-    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.title); });
+    [](const testing::TestParamInfo<DamageCase>& instance) { return std::string(instance.param.title); });
 
 } // namespace

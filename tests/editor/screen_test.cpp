@@ -232,12 +232,12 @@ TEST_F(EditorTest, LongTextsShowTheirBeginningAfterEveryMove) {
         editortest::makeDatabase(dir.path(), {longRow(101, "G1"), longRow(102, "G2")}, {longRow(201, "R1")});
     open();
     const auto expectBeginnings = [&](const QString& tag, const std::string& when) {
-        const std::pair<QLineEdit*, const char*> boxes[] = {{editor->txtfrage, "Frage"},
+        const std::pair<QLineEdit*, const char*> edits[] = {{editor->txtfrage, "Frage"},
                                                             {editor->txtfalsch, "Falsch"},
                                                             {editor->txtrichtig, "Richtig"},
                                                             {editor->txtschwierigkeit, "Grad"},
                                                             {editor->txtnummer, "Bild"}};
-        for (const auto& [box, word] : boxes) {
+        for (const auto& [box, word] : edits) {
             ASSERT_EQ(box->text().size(), 200) << when;
             const QString shown = testsupport::visibleText(box);
             EXPECT_TRUE(shown.startsWith(QString::fromLatin1(word) + tag))

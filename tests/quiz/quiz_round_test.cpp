@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Rechtschreibung"},
                       VariantCase{ScreenId::Gramm, "Grammatik", "Grammatik", "Grammatik"},
                       VariantCase{ScreenId::Zeiten, "Zeitformen", "Zeiten", "Zeitenformen"}),
-    [](const auto& info) { return std::string(quiztest::variantFor(info.param.id).screenName); });
+    [](const auto& instance) { return std::string(quiztest::variantFor(instance.param.id).screenName); });
 
 struct PlacementCase {
     ScreenId id;

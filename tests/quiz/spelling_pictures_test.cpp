@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Spelling, PictureFailures,
                                            FailureCase{"subfolder", QStringLiteral("unter/hund")},
                                            FailureCase{"windowsParent", QStringLiteral("..\\geheim")},
                                            FailureCase{"dotDot", QStringLiteral("..")}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(SpellingFixture, AnEmptyTableOpensWithThePlaceholderAndAnswersOnlyAdvance) {
     testsupport::makeQuestionDb(workDir.path());

@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {P, "T", State::Locked, false},
                         {P, "\b", State::Locked, false}},
                        ""}),
-    [](const testing::TestParamInfo<TransitionCase>& info) { return std::string(info.param.title); });
+    [](const testing::TestParamInfo<TransitionCase>& instance) { return std::string(instance.param.title); });
 
 TEST_F(MenuTest, RetypedNameShowsOldPasswordMasked) {
     type(menu->txtname, "Schulleiterin");
@@ -413,8 +413,8 @@ INSTANTIATE_TEST_SUITE_P(Menu, LearnerNames,
                                            NameCase{"Umlauts", "Jörg Müßig"}, NameCase{"Emoji", "Lea 😀"},
                                            NameCase{"Tab", "Ben\tSchmidt"},
                                            NameCase{"Long", QString(40000, QLatin1Char('x'))}),
-                         [](const testing::TestParamInfo<NameCase>& info) {
-                             return std::string(info.param.title);
+                         [](const testing::TestParamInfo<NameCase>& instance) {
+                             return std::string(instance.param.title);
                          });
 
 TEST_F(MenuTest, AccessNameWithAccessControlsShownOpensTheQuiz) {

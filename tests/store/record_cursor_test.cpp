@@ -404,6 +404,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{"KeysAtBothEndsOfTheRange",
                                 "UPDATE \"zeiten\" SET rowid = CASE rowid WHEN 1 THEN -9223372036854775808 "
                                 "WHEN 4000 THEN 9223372036854775807 ELSE rowid END"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"viewBoxOnly", "viewBox=\"0 0 150 60\"", {150, 60}},
         SizeCase{"widthAndViewBox", "width=\"100\" viewBox=\"0 0 50 25\"", {100, 50}},
         SizeCase{"percentFallsToViewBox", "width=\"100%\" height=\"100%\" viewBox=\"0 0 70 40\"", {70, 40}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PictureFiles, AnSvgWithAViewBoxScalesItsContentOntoTheNaturalSize) {
     // The view box is 10 units wide on 100 pixels: the 5-unit square covers half of the picture.
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                     svg("width=\"100000\" height=\"100000\"", "") + QByteArray(9 * 1024 * 1024, ' '),
                     "Datei zu groß"},
         RefusalCase{"notAPicture", "Hallo, ich bin kein Bild.", "Bild"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PictureFiles, AHugeSvgSizeShrinksToFitLikeAMetafile) {
     const QString path = put("gross.svg", svg("width=\"100000\" height=\"50000\"",
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, Rasters,
                          ::testing::Values(RasterCase{"png", "PNG", QImage::Format_ARGB32},
                                            RasterCase{"jpeg", "JPEG", QImage::Format_RGB32},
                                            RasterCase{"bmp", "BMP", QImage::Format_RGB32}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PictureFiles, APngsTransparencyStaysForTheBoxOrTakesTheGivenBackground) {
     QImage source = filled({20, 20}, Qt::transparent, QImage::Format_ARGB32);
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"jpegLast", {"katze.jpeg", "hund.svg"}, "katze.jpeg"},
                       LookupCase{"otherCaseIsAnotherName", {"Katze.svg", "katze.PNG"}, ""},
                       LookupCase{"none", {"katzen.svg"}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PictureFiles, ANameWithAFolderPartFindsNothing) {
     QDir(dir.path()).mkpath(QStringLiteral("unter"));

@@ -3,6 +3,7 @@
 #include "platform/text/Cp1252.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace wortava::auswertung {
 
@@ -42,6 +43,10 @@ const QString kWrong = QStringLiteral(" -  FALSCH  - Frage");
 constexpr int kMaxNumber = 19;
 // More separators than any real line has; bounds the pairs tried on a damaged one.
 constexpr int kMaxSeparators = 64;
+// Every way a line splits holds a copy of the line, so the ways beyond the first that a file may keep
+// are bounded by its size: a long damaged line full of " - " cannot take all memory.
+constexpr qsizetype kExtraSplitsPerChar = 8;
+constexpr qsizetype kExtraSplitsSpare = 1 << 20;
 
 QString key(const QString& a, const QString& b) {
     return a + QChar(0) + b;
@@ -72,7 +77,29 @@ bool isHeaderLine(QStringView line) {
     return line == QLatin1String("Frage: - Richtige Antwort: - gegebene Antwort:");
 }
 
-LineSplit splitAnswerLine(QStringView line, QuestionTable table, const QuestionCatalog* catalog) {
+namespace {
+
+// The separators before the correct and before the given answer, for every split of `rest` that
+// fits: a right answer repeats the correct answer as the given one; a wrong one differs from it.
+QList<std::pair<qsizetype, qsizetype>> waysToSplit(QStringView rest, const QList<qsizetype>& seps,
+                                                   bool right) {
+    QList<std::pair<qsizetype, qsizetype>> ways;
+    for (qsizetype i = 0; i < seps.size(); ++i) {
+        for (qsizetype j = i + 1; j < seps.size(); ++j) {
+            if (seps[j] < seps[i] + kSep.size())
+                continue;
+            const QStringView correct = rest.sliced(seps[i] + kSep.size(), seps[j] - seps[i] - kSep.size());
+            const QStringView given = rest.sliced(seps[j] + kSep.size());
+            if ((given == correct) == right)
+                ways.append({seps[i], seps[j]});
+        }
+    }
+    return ways;
+}
+
+// `extraChars`: what the copies of the ways beyond the first may still take.
+LineSplit split(QStringView line, QuestionTable table, const QuestionCatalog* catalog,
+                qsizetype& extraChars) {
     LineSplit out;
     qsizetype end = line.size();
     while (end > 0 && line[end - 1].isDigit() && line[end - 1].unicode() < 0x80)
@@ -121,25 +148,28 @@ LineSplit splitAnswerLine(QStringView line, QuestionTable table, const QuestionC
         from = at + 1; // separators may overlap: "a - - b"
     }
 
-    // A right answer repeats the correct answer as the given one; a wrong one differs from it.
-    QList<Answer> candidates;
-    for (qsizetype i = 0; i < seps.size(); ++i) {
-        for (qsizetype j = i + 1; j < seps.size(); ++j) {
-            if (seps[j] < seps[i] + kSep.size())
-                continue;
-            Answer a;
-            a.question = rest.first(seps[i]).toString();
-            a.correct = rest.sliced(seps[i] + kSep.size(), seps[j] - seps[i] - kSep.size()).toString();
-            a.given = rest.sliced(seps[j] + kSep.size()).toString();
-            a.right = right;
-            a.number = number;
-            if ((a.given == a.correct) == right)
-                candidates.append(a);
-        }
-    }
+    const QList<std::pair<qsizetype, qsizetype>> ways = waysToSplit(rest, seps, right);
     if (seps.size() < 2) {
         out.reason = QStringLiteral("lässt sich nicht in Frage, richtige und gegebene Antwort teilen");
         return out;
+    }
+    const qsizetype extra = (ways.size() - 1) * (rest.size() - 2 * kSep.size());
+    if (ways.size() > 1 && extra > extraChars) {
+        out.reason =
+            QStringLiteral("lässt sich auf zu viele Arten in Frage, richtige und gegebene Antwort teilen");
+        return out;
+    }
+    if (ways.size() > 1)
+        extraChars -= extra;
+    QList<Answer> candidates;
+    for (const auto& [i, j] : ways) {
+        Answer a;
+        a.question = rest.first(i).toString();
+        a.correct = rest.sliced(i + kSep.size(), j - i - kSep.size()).toString();
+        a.given = rest.sliced(j + kSep.size()).toString();
+        a.right = right;
+        a.number = number;
+        candidates.append(a);
     }
     if (candidates.isEmpty()) {
         out.reason = right
@@ -161,9 +191,17 @@ LineSplit splitAnswerLine(QStringView line, QuestionTable table, const QuestionC
     return out;
 }
 
+} // namespace
+
+LineSplit splitAnswerLine(QStringView line, QuestionTable table, const QuestionCatalog* catalog) {
+    qsizetype unbounded = std::numeric_limits<qsizetype>::max();
+    return split(line, table, catalog, unbounded);
+}
+
 ParsedFile parseResults(QByteArrayView bytes, QuestionTable table, const QuestionCatalog* catalog) {
     ParsedFile out;
     const QString text = fromCp1252(bytes);
+    qsizetype extraChars = kExtraSplitsPerChar * text.size() + kExtraSplitsSpare;
     QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
     const bool endsWithNewline = text.endsWith(QLatin1Char('\n'));
     if (endsWithNewline || text.isEmpty())
@@ -209,12 +247,12 @@ ParsedFile parseResults(QByteArrayView bytes, QuestionTable table, const Questio
             headerPending = true;
             continue;
         }
-        const LineSplit split = splitAnswerLine(line, table, catalog);
-        if (split.kind == LineSplit::Damaged) {
-            out.issues.append({lineNo, split.reason});
+        const LineSplit ways = split(line, table, catalog, extraChars);
+        if (ways.kind == LineSplit::Damaged) {
+            out.issues.append({lineNo, ways.reason});
             continue;
         }
-        const int number = split.candidates.front().number;
+        const int number = ways.candidates.front().number;
         if (!inBlock) {
             out.issues.append(
                 {lineNo, QStringLiteral("Antwortzeile ohne Leerzeile davor, als neue Runde gezählt"), false});
@@ -227,14 +265,14 @@ ParsedFile parseResults(QByteArrayView bytes, QuestionTable table, const Questio
                                false});
             open();
         }
-        if (!split.note.isEmpty())
-            out.issues.append({lineNo, split.note + QStringLiteral(", gezählt"), false});
+        if (!ways.note.isEmpty())
+            out.issues.append({lineNo, ways.note + QStringLiteral(", gezählt"), false});
         lastNumber = number;
         ++currentLines;
-        QList<Answer> candidates = split.candidates;
+        QList<Answer> candidates = ways.candidates;
         for (Answer& a : candidates)
             a.line = lineNo;
-        if (split.kind == LineSplit::Ok)
+        if (ways.kind == LineSplit::Ok)
             current.answers.append(candidates.front());
         else
             out.pending.append({static_cast<int>(out.rounds.size()), candidates});

@@ -124,9 +124,9 @@ struct JetReader::Handle {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
             if (!entry || entry->object_type != MDB_TABLE)
                 continue;
-            const QString name = QString::fromUtf8(entry->object_name,
+            const QString text = QString::fromUtf8(entry->object_name,
                                                    qstrnlen(entry->object_name, sizeof entry->object_name));
-            if (name.compare(wanted, Qt::CaseInsensitive) == 0) {
+            if (text.compare(wanted, Qt::CaseInsensitive) == 0) {
                 found = entry;
                 break;
             }

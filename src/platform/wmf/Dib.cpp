@@ -97,87 +97,105 @@ void decodeRle(QImage& img, QByteArrayView bits, bool four, const std::array<QRg
     }
 }
 
-} // namespace
+using ColorTable = std::array<QRgb, 256>;
 
-std::optional<QImage> decodeDib(QByteArrayView dib, quint16 colorUsage, QString* error) {
-    ByteReader r(dib);
-    const quint32 headerSize = r.u32();
-    qint64 width = 0, height = 0;
+bool refuse(QString* error, const QString& reason) {
+    if (error)
+        *error = reason;
+    return false;
+}
+
+struct DibHeader {
+    qint64 width = 0;
+    qint64 height = 0; // without its sign, which `topDown` keeps
+    bool topDown = false;
     quint16 bitCount = 0;
     quint32 compression = BI_RGB;
     quint32 colorsUsed = 0;
     std::array<quint32, 3> masks{0, 0, 0};
-    bool core = false;
+    bool core = false; // the old 12-byte header: 3-byte table entries
+
+    qint64 stride() const { return ((width * bitCount + 31) / 32) * 4; }
+};
+
+// Leaves `r` at the colour table.
+bool readHeader(ByteReader& r, DibHeader& h, QString* error) {
+    const quint32 headerSize = r.u32();
     if (headerSize == 12) {
-        core = true;
-        width = r.u16();
-        height = r.u16();
+        h.core = true;
+        h.width = r.u16();
+        h.height = r.u16();
         r.u16(); // planes
-        bitCount = r.u16();
+        h.bitCount = r.u16();
     } else if (headerSize >= 40 && headerSize <= 124) {
-        width = r.s32();
-        height = r.s32();
+        h.width = r.s32();
+        h.height = r.s32();
         r.u16(); // planes
-        bitCount = r.u16();
-        compression = r.u32();
+        h.bitCount = r.u16();
+        h.compression = r.u32();
         r.u32(); // image size, often zero
         r.u32();
         r.u32();
-        colorsUsed = r.u32();
+        h.colorsUsed = r.u32();
         r.u32();
         if (headerSize >= 52) {
-            masks = {r.u32(), r.u32(), r.u32()};
+            h.masks = {r.u32(), r.u32(), r.u32()};
         }
         r.skip(headerSize - r.pos());
-        if (headerSize == 40 && compression == BI_BITFIELDS)
-            masks = {r.u32(), r.u32(), r.u32()};
+        if (headerSize == 40 && h.compression == BI_BITFIELDS)
+            h.masks = {r.u32(), r.u32(), r.u32()};
     } else {
-        return fail(error, QStringLiteral("unbekannter Bitmap-Kopf"));
+        return refuse(error, QStringLiteral("unbekannter Bitmap-Kopf"));
     }
     if (!r.ok())
-        return fail(error, QStringLiteral("Bitmap-Kopf unvollständig"));
-    const bool topDown = height < 0;
-    height = std::abs(height);
-    if (!sizeAllowed(width, height))
-        return fail(error, QStringLiteral("Bitmap-Maße ungültig"));
+        return refuse(error, QStringLiteral("Bitmap-Kopf unvollständig"));
+    h.topDown = h.height < 0;
+    h.height = std::abs(h.height);
+    if (!sizeAllowed(h.width, h.height))
+        return refuse(error, QStringLiteral("Bitmap-Maße ungültig"));
+    return true;
+}
 
-    if (compression == BI_JPEG || compression == BI_PNG) {
-        QByteArray embedded = r.rest().toByteArray();
-        QBuffer buffer(&embedded);
-        QImageReader reader(&buffer);
-        const QSize s = reader.size();
-        if (!s.isValid() || !sizeAllowed(s.width(), s.height()))
-            return fail(error, QStringLiteral("eingebettetes Bild ungültig"));
-        QImage img = reader.read();
-        if (img.isNull()) {
-            // Only printers take these; a damaged one draws nothing, as a screen would.
-            QImage blank(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-            blank.fill(Qt::transparent);
-            return blank;
-        }
-        return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+std::optional<QImage> decodeEmbedded(QByteArrayView bytes, const DibHeader& h, QString* error) {
+    QByteArray embedded = bytes.toByteArray();
+    QBuffer buffer(&embedded);
+    QImageReader reader(&buffer);
+    const QSize s = reader.size();
+    if (!s.isValid() || !sizeAllowed(s.width(), s.height()))
+        return fail(error, QStringLiteral("eingebettetes Bild ungültig"));
+    QImage img = reader.read();
+    if (img.isNull()) {
+        // Only printers take these; a damaged one draws nothing, as a screen would.
+        QImage blank(int(h.width), int(h.height), QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        return blank;
     }
+    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
-    const bool validDepth =
-        bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
-    const bool validCompression = compression == BI_RGB || (compression == BI_RLE8 && bitCount == 8) ||
-                                  (compression == BI_RLE4 && bitCount == 4) ||
-                                  (compression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32));
-    if (!validDepth || !validCompression)
-        return fail(error, QStringLiteral("Bitmap-Format nicht unterstützt"));
+bool supported(const DibHeader& h) {
+    const quint16 bits = h.bitCount;
+    const bool validDepth = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    const bool validCompression = h.compression == BI_RGB || (h.compression == BI_RLE8 && bits == 8) ||
+                                  (h.compression == BI_RLE4 && bits == 4) ||
+                                  (h.compression == BI_BITFIELDS && (bits == 16 || bits == 32));
+    return validDepth && validCompression;
+}
 
-    std::array<QRgb, 256> table;
+// The colours of an indexed bitmap; a deeper one may carry a palette for the display, skipped.
+bool readColorTable(ByteReader& r, const DibHeader& h, quint16 colorUsage, ColorTable& table,
+                    QString* error) {
     table.fill(qRgb(0, 0, 0));
-    if (bitCount <= 8) {
-        const quint32 natural = 1u << bitCount;
-        quint32 entries = colorsUsed ? colorsUsed : natural;
+    if (h.bitCount <= 8) {
+        const quint32 natural = 1u << h.bitCount;
+        quint32 entries = h.colorsUsed ? h.colorsUsed : natural;
         if (entries > 256 * 16)
-            return fail(error, QStringLiteral("Farbtabelle ungültig"));
+            return refuse(error, QStringLiteral("Farbtabelle ungültig"));
         // Some writers store a shorter table than the header implies; the pixels at the end tell.
-        const qint64 entrySize = colorUsage == code(ColorUsage::PalColors) ? 2 : (core ? 3 : 4);
-        const qint64 pixelBytes = ((width * bitCount + 31) / 32) * 4 * height;
+        const qint64 entrySize = colorUsage == code(ColorUsage::PalColors) ? 2 : (h.core ? 3 : 4);
+        const qint64 pixelBytes = h.stride() * h.height;
         const qint64 room = r.remaining() - pixelBytes;
-        if (compression == BI_RGB && room >= 0 && qint64(entries) * entrySize > room)
+        if (h.compression == BI_RGB && room >= 0 && qint64(entries) * entrySize > room)
             entries = quint32(room / entrySize);
         for (quint32 i = 0; i < entries && r.ok(); ++i) {
             QRgb c;
@@ -187,72 +205,126 @@ std::optional<QImage> decodeDib(QByteArrayView dib, quint16 colorUsage, QString*
                 c = qRgb(g, g, g);
             } else {
                 const int b = r.u8(), g = r.u8(), rd = r.u8();
-                if (!core)
+                if (!h.core)
                     r.u8();
                 c = qRgb(rd, g, b);
             }
             if (i < 256)
                 table[i] = c;
         }
-    } else if (colorsUsed && colorsUsed <= 65536) {
-        r.skip(qsizetype(colorsUsed) * (core ? 3 : 4)); // an optional palette for the display
+    } else if (h.colorsUsed && h.colorsUsed <= 65536) {
+        r.skip(qsizetype(h.colorsUsed) * (h.core ? 3 : 4)); // an optional palette for the display
     }
     if (!r.ok())
-        return fail(error, QStringLiteral("Farbtabelle unvollständig"));
+        return refuse(error, QStringLiteral("Farbtabelle unvollständig"));
+    return true;
+}
 
-    QImage img(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-    if (img.isNull())
-        return fail(error, QStringLiteral("kein Speicher für die Bitmap"));
-    const QByteArrayView bits = r.rest();
+// What a row of any depth needs: the colour table of the indexed ones, the channels of the others.
+struct Pixels {
+    const ColorTable& table;
+    Channel red, green, blue;
+};
+using RowDecoder = void (*)(const quint8* src, QRgb* dst, qint64 width, const Pixels& p);
 
-    if (compression == BI_RLE8 || compression == BI_RLE4) {
-        img.fill(Qt::transparent);
-        decodeRle(img, bits, compression == BI_RLE4, table, topDown);
-        return img;
+void row1(const quint8* src, QRgb* dst, qint64 width, const Pixels& p) {
+    for (qint64 x = 0; x < width; ++x)
+        dst[x] = p.table[(src[x >> 3] >> (7 - (x & 7))) & 1];
+}
+
+void row4(const quint8* src, QRgb* dst, qint64 width, const Pixels& p) {
+    for (qint64 x = 0; x < width; ++x)
+        dst[x] = p.table[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
+}
+
+void row8(const quint8* src, QRgb* dst, qint64 width, const Pixels& p) {
+    for (qint64 x = 0; x < width; ++x)
+        dst[x] = p.table[src[x]];
+}
+
+void row16(const quint8* src, QRgb* dst, qint64 width, const Pixels& p) {
+    for (qint64 x = 0; x < width; ++x) {
+        const quint32 px = quint32(src[2 * x]) | (quint32(src[2 * x + 1]) << 8);
+        dst[x] = qRgb(p.red.value(px), p.green.value(px), p.blue.value(px));
     }
+}
 
-    if (bitCount == 16 && compression == BI_RGB)
+void row24(const quint8* src, QRgb* dst, qint64 width, const Pixels&) {
+    for (qint64 x = 0; x < width; ++x)
+        dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+}
+
+void row32(const quint8* src, QRgb* dst, qint64 width, const Pixels& p) {
+    for (qint64 x = 0; x < width; ++x) {
+        const quint32 px = quint32(src[4 * x]) | (quint32(src[4 * x + 1]) << 8) |
+                           (quint32(src[4 * x + 2]) << 16) | (quint32(src[4 * x + 3]) << 24);
+        dst[x] = qRgb(p.red.value(px), p.green.value(px), p.blue.value(px));
+    }
+}
+
+RowDecoder rowDecoder(quint16 bitCount) {
+    switch (bitCount) {
+    case 1:
+        return row1;
+    case 4:
+        return row4;
+    case 8:
+        return row8;
+    case 16:
+        return row16;
+    case 24:
+        return row24;
+    default:
+        return row32;
+    }
+}
+
+// Uncompressed or bit-field rows. Short pixel data leaves the missing rows transparent rather than
+// failing the picture.
+void decodeRows(QImage& img, QByteArrayView bits, const DibHeader& h, const ColorTable& table) {
+    std::array<quint32, 3> masks = h.masks;
+    if (h.bitCount == 16 && h.compression == BI_RGB)
         masks = {0x7C00, 0x03E0, 0x001F};
-    if (bitCount == 32 && compression == BI_RGB)
+    if (h.bitCount == 32 && h.compression == BI_RGB)
         masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
-    const Channel red = Channel::of(masks[0]), green = Channel::of(masks[1]), blue = Channel::of(masks[2]);
-
-    const qint64 stride = ((width * bitCount + 31) / 32) * 4;
-    // Short pixel data leaves the missing rows transparent rather than failing the picture.
+    const Pixels pixels{table, Channel::of(masks[0]), Channel::of(masks[1]), Channel::of(masks[2])};
+    const RowDecoder decode = rowDecoder(h.bitCount);
+    const qint64 stride = h.stride();
     img.fill(Qt::transparent);
-    for (qint64 row = 0; row < height; ++row) {
+    for (qint64 row = 0; row < h.height; ++row) {
         const qint64 start = row * stride;
         if (start + stride > bits.size())
             break;
         const auto* src = reinterpret_cast<const quint8*>(bits.data() + start);
-        auto* dst = reinterpret_cast<QRgb*>(img.scanLine(int(topDown ? row : height - 1 - row)));
-        for (qint64 x = 0; x < width; ++x) {
-            switch (bitCount) {
-            case 1:
-                dst[x] = table[(src[x >> 3] >> (7 - (x & 7))) & 1];
-                break;
-            case 4:
-                dst[x] = table[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
-                break;
-            case 8:
-                dst[x] = table[src[x]];
-                break;
-            case 16: {
-                const quint32 px = quint32(src[2 * x]) | (quint32(src[2 * x + 1]) << 8);
-                dst[x] = qRgb(red.value(px), green.value(px), blue.value(px));
-                break;
-            }
-            case 24:
-                dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
-                break;
-            case 32: {
-                const quint32 px = quint32(src[4 * x]) | (quint32(src[4 * x + 1]) << 8) |
-                                   (quint32(src[4 * x + 2]) << 16) | (quint32(src[4 * x + 3]) << 24);
-                dst[x] = qRgb(red.value(px), green.value(px), blue.value(px));
-                break;
-            }
-            }
-        }
+        auto* dst = reinterpret_cast<QRgb*>(img.scanLine(int(h.topDown ? row : h.height - 1 - row)));
+        decode(src, dst, h.width, pixels);
+    }
+}
+
+} // namespace
+
+std::optional<QImage> decodeDib(QByteArrayView dib, quint16 colorUsage, QString* error) {
+    ByteReader r(dib);
+    DibHeader h;
+    if (!readHeader(r, h, error))
+        return std::nullopt;
+    if (h.compression == BI_JPEG || h.compression == BI_PNG)
+        return decodeEmbedded(r.rest(), h, error);
+    if (!supported(h))
+        return fail(error, QStringLiteral("Bitmap-Format nicht unterstützt"));
+    ColorTable table;
+    if (!readColorTable(r, h, colorUsage, table, error))
+        return std::nullopt;
+
+    QImage img(int(h.width), int(h.height), QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull())
+        return fail(error, QStringLiteral("kein Speicher für die Bitmap"));
+    const QByteArrayView bits = r.rest();
+    if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
+        img.fill(Qt::transparent);
+        decodeRle(img, bits, h.compression == BI_RLE4, table, h.topDown);
+    } else {
+        decodeRows(img, bits, h, table);
     }
     return img;
 }

@@ -230,6 +230,28 @@ TEST(ResultsParser, DamagedLinesAreReportedWithTheirLineAndSkipped) {
     }
 }
 
+TEST(ResultsParser, ALongLineFullOfSeparatorsIsReportedNotCopiedEveryWay) {
+    // 40 separators make 780 ways to split; each would copy the 200,000 characters of the line.
+    const QByteArray damaged =
+        QByteArray("x - ").repeated(40) + QByteArray(200000, 'y') + " -  FALSCH  - Frage2";
+    const QByteArray b = kHeader + "\r\nQ - R - R -  RICHTIG  - Frage 1\r\n" + damaged +
+                         "\r\nQ3 - a - b - a - b -  RICHTIG  - Frage 3\r\n";
+    const ParsedFile f = parse(b);
+    ASSERT_EQ(f.issues.size(), 1);
+    EXPECT_EQ(f.issues[0].line, 4);
+    EXPECT_TRUE(f.issues[0].skipped);
+    EXPECT_TRUE(f.issues[0].reason.contains(QStringLiteral("zu viele Arten")))
+        << f.issues[0].reason.toStdString();
+    ASSERT_EQ(f.rounds.size(), 1);
+    ASSERT_EQ(f.rounds[0].answers.size(), 2);
+    EXPECT_EQ(f.rounds[0].answers[1].correct, QStringLiteral("a - b"));
+
+    // A single line is split every way it can be, however long.
+    const LineSplit s = splitAnswerLine(QString::fromLatin1(damaged), QuestionTable::Grammatik, nullptr);
+    EXPECT_EQ(s.kind, LineSplit::Ambiguous);
+    EXPECT_EQ(s.candidates.size(), 780);
+}
+
 TEST(ResultsParser, BrokenStructureIsReportedNotGuessed) {
     // Cut off while being written: the last line has no line end.
     ParsedFile f = parse(kHeader + "\r\nQ - R - R -  RICHTIG  - Frage 1\r\nQ - R - R -  RICHTIG  - Frage 1");
