@@ -1,5 +1,6 @@
 #include "store/QuestionDatabase.h"
 
+#include "store/Database.h"
 #include "store/JetConversion.h"
 #include "store/JetFile.h"
 #include "store/Questions.h"
@@ -212,6 +213,17 @@ ResolvedDatabase walCopy(const QString& path) {
                 throw StoreError(QStringLiteral("Die Fragendatenbank „db1.mdb“ kann nicht gelesen werden."));
             }
             QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            // Taken out of WAL mode, the copy needs no "-wal" or "-shm" to be read, wherever it lies
+            // and however the screens open it; its "-wal" goes into the file itself.
+            try {
+                Database copy(target, OpenMode::ReadWrite);
+                copy.exec("PRAGMA journal_mode=DELETE");
+            } catch (const StoreError&) {
+                QFile::remove(target);
+                QFile::remove(target + QStringLiteral("-wal"));
+                QFile::remove(target + QStringLiteral("-shm"));
+                throw StoreError(QStringLiteral("Die Fragendatenbank „db1.mdb“ kann nicht gelesen werden."));
+            }
         });
 }
 
