@@ -13,7 +13,8 @@ enum class StoreFormat {
     Jet,        // "Standard Jet DB" (Jet 3 or Jet 4), length plausible
     Ace,        // "Standard ACE DB" (the newer Access format), length plausible
     JetDamaged, // Jet/ACE signature, but unknown version byte or too short to hold a catalog
-    JetLocked,  // Jet 3 / Jet 4 whose pages are encrypted or which carries a database password
+    JetLocked,  // encrypted or with a database password: Jet 3, Jet 4, ACE, or an encrypted Office
+                // package (an OLE compound file holding "EncryptionInfo" and "EncryptedPackage")
     Unknown,    // anything else, also an empty file
 };
 
@@ -23,6 +24,9 @@ struct StoreSignature {
     std::int64_t size = 0;
     bool encrypted = false; // JetLocked: the database key is set, the pages are enciphered
     bool password = false;  // JetLocked: a database password is set
+    // How an encrypted file says it was enciphered, as far as the header tells.
+    enum class Cipher { None, Jet, OfficeAgile, OfficeStandard, OfficeRc4, OfficeOther, OfficeContainer };
+    Cipher cipher = Cipher::None;
 };
 
 StoreSignature sniffStoreFile(const QString& path);

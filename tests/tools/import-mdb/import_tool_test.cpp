@@ -145,6 +145,57 @@ TEST_F(ImportTool, RefusesEncryptedAndPasswordProtectedFiles) {
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
+// Access 2007 and later encrypt in place once a database password is set (the key and the
+// EncryptionInfo version in the header page); Office also wraps whole files in an encrypted package.
+// Test files are made here, as the formats describe them: no such fixture can be shared.
+TEST_F(ImportTool, RefusesLockedAccess2007FilesAndEncryptedOfficePackages) {
+    WORTAVA_REQUIRE_SHARED();
+    const QByteArray ace =
+        jettest::aceCopy(testsupport::readFile(mdbFixture(QStringLiteral("made/db1.mdb"))));
+    const QStringList package = {QStringLiteral("EncryptionInfo"), QStringLiteral("EncryptedPackage")};
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"ACE, password field", jettest::lockedCopy(ace, 0, QStringLiteral("Lehrerzimmer")), 8,
+         "ist mit einem Kennwort geschützt"},
+        {"ACE, agile (Access 2010 and later)", jettest::officeEncryptedCopy(ace, 4, 4, 0x40), 8,
+         "ist verschlüsselt und mit einem Kennwort geschützt"},
+        {"ACE, standard AES", jettest::officeEncryptedCopy(ace, 4, 2, 0x24), 8, "ist verschlüsselt"},
+        {"ACE, RC4 CryptoAPI (Access 2007)", jettest::officeEncryptedCopy(ace, 3, 2, 0x04), 8,
+         "ist verschlüsselt"},
+        {"ACE 2016, unknown provider", jettest::officeEncryptedCopy(jettest::aceCopy(ace, 5), 4, 3, 0), 8,
+         "ist verschlüsselt"},
+        {"encrypted Office package", jettest::compoundFile(package), 8, "ist verschlüsselt"},
+        {"encrypted package, looping directory chain", jettest::compoundFile(package, true), 8,
+         "ist verschlüsselt"},
+        {"compound file of something else", jettest::compoundFile({QStringLiteral("WordDocument")}), 3,
+         "keine Access-Datenbank"},
+        {"compound file, looping directory chain", jettest::compoundFile({}, true), 3,
+         "keine Access-Datenbank"},
+    };
+    const QString source = dir_.filePath(QStringLiteral("schule.accdb"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(source, c.bytes);
+        const ToolRun run = runTool({source});
+        EXPECT_EQ(run.code, c.code) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QString::fromUtf8(c.says))) << run.output.toStdString();
+        if (c.code == 8) {
+            EXPECT_TRUE(run.output.contains(QStringLiteral("zuerst in Access ohne Kennwort")))
+                << run.output.toStdString();
+        }
+        EXPECT_EQ(testsupport::readFile(source), c.bytes);
+        EXPECT_EQ(entries(dir_.path()), QStringList{"schule.accdb"});
+    }
+    // The same file unlocked is read (the ACE header page is laid out as Jet 4's).
+    testsupport::writeFile(source, ace);
+    const ToolRun open = runTool({"--quiet", source});
+    EXPECT_EQ(open.code, 0) << open.output.toStdString();
+}
+
 TEST_F(ImportTool, ReplacesAnExistingTargetOnlyWithForce) {
     WORTAVA_REQUIRE_SHARED();
     const QString source = copyOf(QStringLiteral("made/db1.mdb"), QStringLiteral("db1.mdb"));

@@ -157,6 +157,26 @@ TEST_F(ResolveJet, RefusesEncryptedAndPasswordProtectedFilesWithoutConverting) {
         EXPECT_EQ(testsupport::readFile(db1()), locked);
         EXPECT_EQ(entries(folder()), QStringList{"db1.mdb"});
     }
+    // Access 2007 and later: encrypted in place, or an encrypted Office package.
+    const QByteArray ace =
+        jettest::aceCopy(testsupport::readFile(mdbFixture(QStringLiteral("made/db1.mdb"))));
+    const QByteArray newer[] = {
+        jettest::officeEncryptedCopy(ace, 4, 4, 0x40),
+        jettest::compoundFile({QStringLiteral("EncryptedPackage"), QStringLiteral("EncryptionInfo")}),
+    };
+    for (const QByteArray& locked : newer) {
+        testsupport::writeFile(db1(), locked);
+        try {
+            resolveQuestionDatabase(folder(), options);
+            ADD_FAILURE() << "accepted";
+        } catch (const StoreError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral(
+                "Die Access-Datei „db1.mdb“ ist verschlüsselt und mit einem Kennwort geschützt")))
+                << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(ran));
+        EXPECT_EQ(testsupport::readFile(db1()), locked);
+    }
 }
 
 TEST_F(ResolveJet, PlaysFromATemporaryCopyWhenTheFolderCannotBeWritten) {
