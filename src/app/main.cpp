@@ -11,6 +11,7 @@
 #include "shell/ConversionProgress.h"
 #include "shell/MenuScreen.h"
 #include "shell/StartScreen.h"
+#include "store/QuestionDatabase.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
             reportFirstPaint();
             return;
         }
+        // A conversion ended with the program last time leaves its work folder.
+        store::removeLeftoverConversionWork(services().workingFolder);
         useSystemFontConfiguration();
         installDialogFont();
         QApplication::setWindowIcon(windowIcon());

@@ -1,10 +1,12 @@
 #include "store/JetFile.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 namespace wortava::store {
 
@@ -179,6 +181,24 @@ QString lockedAccessText(const StoreSignature& sig, const QString& fileName) {
                "Access ohne Kennwort und unverschlüsselt speichern (Extras › Sicherheit: "
                "„Datenbankkennwort löschen“, „Datenbank ver-/entschlüsseln“).")
         .arg(fileName, what);
+}
+
+std::int64_t storedBytes(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || st.st_size < 0 || st.st_blocks < 0)
+        return 0;
+    return std::min<std::int64_t>(st.st_size, static_cast<std::int64_t>(st.st_blocks) * 512);
+}
+
+ConverterLimits converterLimits(std::int64_t sourceBytes) {
+    constexpr std::int64_t kMiB = std::int64_t(1) << 20;
+    const std::int64_t bytes = std::clamp<std::int64_t>(sourceBytes, 0, std::int64_t(1) << 40);
+    ConverterLimits limits;
+    limits.seconds =
+        static_cast<unsigned>(std::min<std::int64_t>(kConverterMaxSeconds, 5 + (bytes + kMiB - 1) / kMiB));
+    limits.addressSpace = 256 * kMiB + 8 * bytes;
+    limits.fileSize = 64 * kMiB + 8 * bytes;
+    return limits;
 }
 
 StoreSignature sniffStoreFile(const QString& path) {

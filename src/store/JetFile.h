@@ -38,6 +38,22 @@ void toggleJetHeaderMask(QByteArray& page, int jetVersion);
 // German: the file is encrypted or has a password and must first be saved without one in Access.
 QString lockedAccessText(const StoreSignature& sig, const QString& fileName);
 
+// The bytes a file really holds on disk: a sparse file may claim any length, and the converter's
+// limits must not grow with a claim. 0 when it cannot be told.
+std::int64_t storedBytes(const QString& path);
+
+// The converter's bounds for a source of `sourceBytes` (storedBytes), the same for the tool however it
+// is started and for the program that starts it: every real question file converts in well under a
+// second, so a few seconds plus one per MiB is ample; memory (address space) and the new file's size
+// grow with the source from a floor.
+struct ConverterLimits {
+    unsigned seconds = 0;
+    std::int64_t addressSpace = 0;
+    std::int64_t fileSize = 0;
+};
+ConverterLimits converterLimits(std::int64_t sourceBytes);
+inline constexpr unsigned kConverterMaxSeconds = 3600;
+
 // True for the formats the converter is meant to read.
 inline bool isAccessFormat(StoreFormat f) {
     return f == StoreFormat::Jet || f == StoreFormat::Ace;

@@ -3,6 +3,7 @@
 
 #include "store/Database.h"
 #include "store/JetConversion.h"
+#include "store/JetFile.h"
 #include "store/QuestionDatabase.h"
 #include "store/Questions.h"
 #include "store/StoreError.h"
@@ -221,8 +222,8 @@ TEST_F(ResolveJet, AHangingOrCrashingConverterChangesNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"hangs after writing half a file", "head -c 5000 \"$4\" > \"$5\"; exec sleep 60", "zu lange"},
-        {"crashes", "head -c 5000 \"$4\" > \"$5\"; kill -SEGV $$", "beschädigt"},
+        {"hangs after writing half a file", "head -c 5000 \"$5\" > \"$6\"; exec sleep 60", "zu lange"},
+        {"crashes", "head -c 5000 \"$5\" > \"$6\"; kill -SEGV $$", "beschädigt"},
         {"floods its output", "yes 'libmdb: warning' | head -c 30000000; exit 4", "beschädigt"},
         {"reports success without a file", "exit 0", ""},
     };
@@ -255,17 +256,39 @@ TEST_F(ResolveJet, AHangingOrCrashingConverterChangesNothing) {
     EXPECT_EQ(entries(folder()), QStringList{"db1.mdb"});
 }
 
-TEST_F(ResolveJet, TheChildRunsWithLimits) {
-    const ConverterRun run =
-        runConverter(script("echo \"wortava-import-mdb: $(ulimit -c) $(ulimit -v)\"; exit 9"),
-                     QStringLiteral("a"), QStringLiteral("b"), 5000);
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exitCode, 9);
+// The limits follow the bytes the source holds, not the length it claims, and the tool is told the
+// program's own time limit.
+TEST_F(ResolveJet, TheChildRunsWithLimitsThatFollowTheSource) {
+    const QString real = dir_.filePath(QStringLiteral("drei.mdb"));
+    testsupport::writeFile(real, QByteArray(3 << 20, 'x'));
+    const QString sparse = dir_.filePath(QStringLiteral("leer.mdb"));
+    testsupport::writeFile(sparse, "x");
+    ASSERT_TRUE(QFile::resize(sparse, qint64(1) << 40));
+    const std::int64_t held = storedBytes(sparse); // one block of the file system, or none
+    ASSERT_LT(held, 1 << 16) << "no sparse files here";
+    const struct {
+        QString source;
+        int timeoutMs;
+        QString limits; // core size, address space in KiB, --time-limit
+    } cases[] = {
+        {real, 0, QStringLiteral("0 286720 --time-limit 8")}, // 256 MiB + 8 × 3 MiB; 5 s + 1 s per MiB
+        {real, 1500, QStringLiteral("0 286720 --time-limit 2")},
+        {sparse, 0, QStringLiteral("0 %1 --time-limit %2").arg(262144 + held / 128).arg(held ? 6 : 5)},
+        {QStringLiteral("fehlt"), 0, QStringLiteral("0 262144 --time-limit 5")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limits.toStdString());
+        const ConverterRun run =
+            runConverter(script("echo \"wortava-import-mdb: $(ulimit -c) $(ulimit -v) $2 $3\"; exit 9"),
+                         c.source, QStringLiteral("b"), c.timeoutMs);
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.exitCode, 9);
 #if defined(__SANITIZE_ADDRESS__)
-    EXPECT_TRUE(run.message.startsWith(QStringLiteral("0 "))) << run.message.toStdString();
+        EXPECT_TRUE(run.message.startsWith(QStringLiteral("0 "))) << run.message.toStdString();
 #else
-    EXPECT_EQ(run.message, QStringLiteral("0 2097152"));
+        EXPECT_EQ(run.message, c.limits);
 #endif
+    }
 }
 
 // A real crash (no cleanup runs) at one step of the replacement: db1.mdb is always usable, and the
