@@ -7,8 +7,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 using jettest::mdbFixture;
 
@@ -291,6 +296,20 @@ QByteArray withRandomCatalogueBytes(QByteArray file, std::uint64_t seed, int cou
     return file;
 }
 
+// How much of the first `length` bytes of the file is in the page cache.
+qint64 residentBytes(int fd, qint64 length) {
+    void* map = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED)
+        return -1;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident(static_cast<size_t>((length + page - 1) / page));
+    qint64 bytes = -1;
+    if (::mincore(map, static_cast<size_t>(length), resident.data()) == 0)
+        bytes = page * std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+    ::munmap(map, static_cast<size_t>(length));
+    return bytes;
+}
+
 } // namespace
 
 // Run by a teacher or a script, the tool has no parent watching the clock: it stops itself.
@@ -306,6 +325,8 @@ TEST_F(ImportTool, AnEndlessCatalogueReadEndsAtTheToolsOwnLimitInGerman) {
     testsupport::writeFile(source, bytes);
     if (!QFile::resize(source, qint64(256) << 30))
         GTEST_SKIP() << "this file system has no sparse files";
+    QFile sourceFd(source);
+    ASSERT_TRUE(sourceFd.open(QIODevice::ReadOnly));
     const QString target = dir_.filePath(QStringLiteral("neu.sqlite"));
     for (const bool verbose : {false, true}) {
         SCOPED_TRACE(verbose ? "--verbose" : "plain");
@@ -323,6 +344,18 @@ TEST_F(ImportTool, AnEndlessCatalogueReadEndsAtTheToolsOwnLimitInGerman) {
         EXPECT_LT(run.output.size(), 70 * 1024);
         EXPECT_EQ(entries(dir_.path()), QStringList{"endlos.mdb"}) << "the temporary file is gone";
     }
+
+    // Without --time-limit the bounds follow the 118 KB the file holds, not the 256 GiB it claims, and
+    // what it reads does not stay in the page cache meanwhile (it did, by gigabytes).
+    ::posix_fadvise(sourceFd.handle(), 0, 0, POSIX_FADV_DONTNEED);
+    const ToolRun run = runTool({QStringLiteral("--verbose"), source, target});
+    EXPECT_EQ(run.code, 9) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("dauerte länger als 6 s"))) << run.output.toStdString();
+#ifndef WORTAVA_ASAN
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Grenzen: 6 s, Speicher 256 MiB")))
+        << run.output.toStdString();
+#endif
+    EXPECT_LT(residentBytes(sourceFd.handle(), qint64(64) << 30), qint64(256) << 20);
 }
 
 TEST_F(ImportTool, TheLibrarysEnglishNotesAndCrashesNeverReachTheUser) {
