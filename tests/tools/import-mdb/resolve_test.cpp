@@ -8,13 +8,19 @@
 #include "store/Questions.h"
 #include "store/StoreError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,8 +63,6 @@ protected:
     QTemporaryDir scripts_;
     int scriptCount_ = 0;
 };
-
-} // namespace
 
 TEST_F(ResolveJet, ConvertsOnceAndKeepsTheOriginalBesideIt) {
     WORTAVA_REQUIRE_SHARED();
@@ -417,3 +421,107 @@ TEST_F(ResolveJet, LeavesTheSqliteStoreAloneAndRefusesUnknownFiles) {
     EXPECT_EQ(testsupport::readFile(db1()), before);
     EXPECT_EQ(entries(folder()), QStringList{"db1.mdb"});
 }
+
+// The program killed while its converter runs: the converter goes with it (it is told by the kernel,
+// not by a clock), and the work folder left behind is removed at the next start.
+TEST_F(ResolveJet, AProgramKilledDuringAConversionLeavesNoConverterAndNoWorkFolder) {
+    WORTAVA_REQUIRE_SHARED();
+    constexpr const char* kFolderVariable = "WORTAVA_TEST_KILL_FOLDER";
+    constexpr const char* kConverterVariable = "WORTAVA_TEST_KILL_CONVERTER";
+    if (qEnvironmentVariableIsSet(kFolderVariable)) { // the program's half: it blocks in the conversion
+        dir_.remove(); // killed, it removes nothing itself
+        scripts_.remove();
+        ResolveOptions options;
+        options.converter = qEnvironmentVariable(kConverterVariable);
+        options.timeoutMs = 3600 * 1000; // only the kill ends it
+        resolveQuestionDatabase(qEnvironmentVariable(kFolderVariable), options);
+        ADD_FAILURE() << "the conversion ended";
+        return;
+    }
+    placeDb1();
+    // The converter says it runs, then waits for ever, holding the latch open while it lives.
+    const QString latch = scripts_.filePath(QStringLiteral("latch"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(latch).constData(), 0600), 0);
+    const QString converter = script(QStringLiteral("exec 9>'%1'\necho $$ >&9\nexec sleep 3600").arg(latch));
+    const int fd = ::open(QFile::encodeName(latch).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    // Waits for the latch to be readable (or, once its writer is gone, at its end); no clock decides
+    // the outcome, the bound only keeps a broken run from hanging.
+    const auto readLatch = [fd] {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 120000) != 1)
+            return QByteArray("(timed out)");
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        return n < 0 ? QByteArray("(error)") : QByteArray(buffer, n);
+    };
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kFolderVariable), folder());
+    env.insert(QString::fromLatin1(kConverterVariable), converter);
+    program.setProcessEnvironment(env);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=ResolveJet."
+                                  "AProgramKilledDuringAConversionLeavesNoConverterAndNoWorkFolder")});
+    ASSERT_TRUE(program.waitForStarted());
+    const QByteArray started = readLatch();
+    const pid_t converterPid = static_cast<pid_t>(started.trimmed().toLong());
+    ASSERT_GT(converterPid, 0) << started.toStdString();
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished());
+
+    const QByteArray after = readLatch();
+    EXPECT_TRUE(after.isEmpty()) << "the converter still runs: " << after.toStdString();
+    ::close(fd);
+    if (!after.isEmpty())
+        ::kill(converterPid, SIGKILL);
+
+    QStringList left = entries(folder());
+    ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".db1-umwandlung-")));
+    removeLeftoverConversionWork(folder()); // as the program does at its start
+    EXPECT_EQ(entries(folder()), QStringList{"db1.mdb"});
+    EXPECT_EQ(testsupport::readFile(db1()), original());
+}
+
+// Only what a conversion of ours leaves is removed: no link is followed, no other name, no other
+// owner's folder, nothing while another instance converts.
+TEST_F(ResolveJet, OnlyTheProgramsOwnLeftoverWorkFoldersAreRemoved) {
+    const QString outside = scripts_.filePath(QStringLiteral("draussen"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    testsupport::writeFile(outside + QStringLiteral("/wichtig.txt"), "bleibt");
+    const auto in = [&](const char* name) { return QDir(folder()).filePath(QString::fromUtf8(name)); };
+    testsupport::writeFile(db1(), "bleibt");
+
+    ASSERT_TRUE(QDir().mkdir(in(".db1-umwandlung-Ab12cd")));
+    testsupport::writeFile(in(".db1-umwandlung-Ab12cd/db1.mdb"), "halb");
+    ASSERT_TRUE(QFile::link(outside, in(".db1-umwandlung-Ab12cd/verweis")));
+    ASSERT_TRUE(QFile::link(outside, in(".db1-umwandlung-link01")));
+    ASSERT_TRUE(QDir().mkdir(in(".db1-umwandlung-kurz")));
+    ASSERT_TRUE(QDir().mkpath(in(".db1-umwandlung-tief01/ordner")));
+    QStringList kept = {".db1-umwandlung-kurz", ".db1-umwandlung-link01", ".db1-umwandlung-tief01"};
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(QDir().mkdir(in(".db1-umwandlung-fremd1")));
+        ASSERT_EQ(::chown(QFile::encodeName(in(".db1-umwandlung-fremd1")).constData(), 65534, 65534), 0);
+        kept << ".db1-umwandlung-fremd1";
+    }
+    kept << "db1.mdb";
+    kept.sort();
+
+    {
+        // Another instance converting holds the folder's lock: its work folder is not left over.
+        const int lock = ::open(QFile::encodeName(folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        removeLeftoverConversionWork(folder());
+        EXPECT_TRUE(QFileInfo::exists(in(".db1-umwandlung-Ab12cd/db1.mdb")));
+        ::close(lock);
+    }
+    removeLeftoverConversionWork(folder());
+    EXPECT_EQ(entries(folder()), kept);
+    EXPECT_EQ(testsupport::readFile(outside + QStringLiteral("/wichtig.txt")), QByteArray("bleibt"));
+    EXPECT_TRUE(QFileInfo(in(".db1-umwandlung-tief01/ordner")).isDir());
+    EXPECT_EQ(testsupport::readFile(db1()), QByteArray("bleibt"));
+}
+
+} // namespace
