@@ -132,8 +132,12 @@ bool isEncryptedPackage(QFile& file, const QByteArray& header) {
         return fat.isEmpty() ? kEndOfChain : u32At(fat, 4 * (n % perFatSector));
     };
     const auto named = [](const QByteArray& entry, const char16_t* name, int length) {
-        return u16At(entry, 0x40) == 2 * (length + 1) && byteAt(entry, 0x42) == 2 &&
-               std::memcmp(entry.constData(), name, static_cast<std::size_t>(2 * length)) == 0;
+        if (u16At(entry, 0x40) != 2 * (length + 1) || byteAt(entry, 0x42) != 2) // a stream of that length
+            return false;
+        for (int i = 0; i < length; ++i)
+            if (u16At(entry, 2 * i) != name[i])
+                return false;
+        return true;
     };
     bool info = false;
     bool package = false;
