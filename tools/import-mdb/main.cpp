@@ -107,8 +107,9 @@ void endWithParent() {
         onParentGone(SIGTERM);
 }
 
-// A damaged file can make the library read the source to its claimed end, page by page: its pages
-// are dropped from the page cache as it goes, so the read costs the machine no memory.
+// A damaged file can make the library read the source to its claimed end, page by page, and a sparse
+// file may claim any length: its pages are dropped from the page cache as it goes, so the read costs
+// the machine no memory.
 void dropSourceCacheMeanwhile(const QString& source) {
     const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -393,7 +394,9 @@ int main(int argc, char** argv) {
         seconds = limits.seconds;
     separateLibraryOutput(verbose);
     applyLimits(seconds, limits, verbose);
-    dropSourceCacheMeanwhile(source);
+    // A file's cached pages never outgrow the file; only a longer claim than the bound needs this.
+    if (sourceInfo.size() > limits.addressSpace)
+        dropSourceCacheMeanwhile(source);
 
     try {
         const wortava::jet::JetReader reader(source);
