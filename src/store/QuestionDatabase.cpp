@@ -378,9 +378,11 @@ ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder, const Res
     case StoreFormat::SQLite: {
         // A crash right after the replacement leaves the work folder behind.
         removeLeftoverConversionWork(folder);
-        // SQLite cannot read a WAL-mode file where it cannot create its "-shm".
-        if (!options.folderWritable.value_or(::access(QFile::encodeName(folder).constData(), W_OK | X_OK) ==
-                                             0) &&
+        // SQLite cannot read a WAL-mode file where it cannot create its "-shm": beside the file itself,
+        // a link followed, which may lie in another folder than the working folder.
+        const QString fileFolder = info.canonicalPath().isEmpty() ? folder : info.canonicalPath();
+        if (!options.folderWritable.value_or(
+                ::access(QFile::encodeName(fileFolder).constData(), W_OK | X_OK) == 0) &&
             isWalMode(path))
             return walCopy(path);
         return sqliteResult(path, options.folderWritable);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace wortava::store;
@@ -74,31 +75,33 @@ TEST(ResolveSqlite, AWalFileInAReallyReadOnlyFolderOpens) {
 }
 
 // The school's case: db1.mdb in WAL mode, file root 0644 in a folder root 0755, no "-wal" or "-shm",
-// the program run by a pupil. Root sets it up and runs this same test binary as nobody.
+// the program run by a pupil, in that folder or in a folder of the pupil's own where db1.mdb is a link
+// to that file. Root sets it up and runs this same test binary as nobody.
 constexpr char kWalFolderVariable[] = "WORTAVA_TEST_WAL_FOLDER";
 
 TEST(ResolveSqlite, EveryQuizOfAWalFileInARootFolderOpensForAPupil) {
     if (qEnvironmentVariableIsSet(kWalFolderVariable)) { // the pupil's half
-        const QString folder = qEnvironmentVariable(kWalFolderVariable);
-        ASSERT_NE(::access(QFile::encodeName(folder).constData(), W_OK), 0);
-        for (const QuestionTable table :
-             {QuestionTable::Grammatik, QuestionTable::Rechtschreibung, QuestionTable::Zeiten}) {
-            SCOPED_TRACE(tableName(table).toStdString());
-            ResolvedDatabase resolved;
-            RecordCursor cursor;
-            try {
-                resolved = resolveQuestionDatabase(folder);
-                cursor.open(resolved.path, OpenMode::ReadOnly, table);
-            } catch (const StoreError& e) {
-                FAIL() << e.message().toStdString();
+        const QStringList folders = qEnvironmentVariable(kWalFolderVariable).split(QLatin1Char(':'));
+        ASSERT_NE(::access(QFile::encodeName(folders[0]).constData(), W_OK), 0);
+        for (const QString& folder : folders)
+            for (const QuestionTable table :
+                 {QuestionTable::Grammatik, QuestionTable::Rechtschreibung, QuestionTable::Zeiten}) {
+                SCOPED_TRACE((folder + QLatin1Char(' ') + tableName(table)).toStdString());
+                ResolvedDatabase resolved;
+                RecordCursor cursor;
+                try {
+                    resolved = resolveQuestionDatabase(folder);
+                    cursor.open(resolved.path, OpenMode::ReadOnly, table);
+                } catch (const StoreError& e) {
+                    FAIL() << e.message().toStdString();
+                }
+                EXPECT_FALSE(resolved.writable);
+                ASSERT_EQ(cursor.recordCount(), table == QuestionTable::Zeiten ? 3001 : 1);
+                EXPECT_EQ(cursor.fields(ColFrage), tableName(table));
+                cursor.moveLast();
+                EXPECT_TRUE(cursor.fields(ColFrage).has_value());
             }
-            EXPECT_FALSE(resolved.writable);
-            ASSERT_EQ(cursor.recordCount(), table == QuestionTable::Zeiten ? 3001 : 1);
-            EXPECT_EQ(cursor.fields(ColFrage), tableName(table));
-            cursor.moveLast();
-            EXPECT_TRUE(cursor.fields(ColFrage).has_value());
-        }
-        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/db1.mdb-shm")));
+        EXPECT_FALSE(QFile::exists(folders[0] + QStringLiteral("/db1.mdb-shm")));
         return;
     }
     if (::geteuid() != 0)
@@ -110,8 +113,14 @@ TEST(ResolveSqlite, EveryQuizOfAWalFileInARootFolderOpensForAPupil) {
     ASSERT_TRUE(dir.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const auto one = [](const char* frage) { return std::vector{row(frage, "f", "r")}; };
+    const QString school = dir.filePath(QStringLiteral("schule"));
+    const QString own = dir.filePath(QStringLiteral("klasse"));
+    ASSERT_TRUE(QDir().mkdir(school) && QDir().mkdir(own));
+    ASSERT_EQ(::chmod(QFile::encodeName(school).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
     const QString path =
-        testsupport::makeQuestionDb(dir.path(), one("grammatik"), one("rechtschreibung"), one("zeiten"));
+        testsupport::makeQuestionDb(school, one("grammatik"), one("rechtschreibung"), one("zeiten"));
+    ASSERT_TRUE(QFile::link(path, own + QStringLiteral("/db1.mdb")));
     {
         Database db(path, OpenMode::ReadWrite);
         db.exec("PRAGMA journal_mode=WAL");
@@ -125,7 +134,7 @@ TEST(ResolveSqlite, EveryQuizOfAWalFileInARootFolderOpensForAPupil) {
 
     QProcess pupil;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kWalFolderVariable), dir.path());
+    env.insert(QString::fromLatin1(kWalFolderVariable), school + QLatin1Char(':') + own);
     env.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
     env.remove(QStringLiteral("TMPDIR"));
     pupil.setProcessEnvironment(env);
