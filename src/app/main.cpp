@@ -12,6 +12,7 @@
 #include "shell/ConversionProgress.h"
 #include "shell/MenuScreen.h"
 #include "shell/StartScreen.h"
+#include "store/QuestionDatabase.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
             reportFirstPaint();
             return;
         }
+        // A conversion ended with the program last time leaves its work folder.
+        store::removeLeftoverConversionWork(services().workingFolder);
         useSystemFontConfiguration();
         installDialogFont();
         QApplication::setWindowIcon(windowIcon());

@@ -123,9 +123,16 @@ void Database::requireColumns(const QString& table, const std::vector<const char
     QStringList present;
     while (info.step())
         present << info.text(0).value_or(QString());
+    // A view of that name has the columns but no row ids: every record would show up empty.
+    Statement kind(*this, "SELECT type FROM sqlite_schema WHERE name = ? COLLATE NOCASE AND type IN "
+                          "('table', 'view')");
+    kind.bind(1, std::optional<QString>(table));
+    const bool realTable = kind.step() && kind.text(0) == QStringLiteral("table");
     QString missing;
     if (present.isEmpty())
         missing = QStringLiteral("Tabelle „%1“ fehlt").arg(table);
+    else if (!realTable)
+        missing = QStringLiteral("„%1“ ist keine Tabelle, sondern eine Abfrage").arg(table);
     else
         for (const char* column : columns)
             if (!present.contains(QString::fromUtf8(column))) {

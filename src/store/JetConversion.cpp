@@ -1,5 +1,6 @@
 #include "store/JetConversion.h"
 
+#include "store/JetFile.h"
 #include "store/StoreError.h"
 
 #include <QDir>
@@ -10,8 +11,10 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,8 +24,8 @@ namespace {
 
 constexpr const char* kToolPrefix = "wortava-import-mdb: ";
 constexpr qsizetype kTailKeep = 4096;
-// Far above what any question file needs, low enough that a hostile file cannot exhaust the machine.
-constexpr rlim_t kAddressSpace = rlim_t(2) << 30;
+// The tool stops itself at the limit it is given, with its own message; this much later it is killed.
+constexpr qint64 kKillGraceMs = 2000;
 constexpr int kMaxBackupNames = 1000;
 
 bool syncFd(const QString& path, int flags) {
@@ -85,21 +88,30 @@ bool syncFolder(const QString& path) {
 ConverterRun runConverter(const QString& converter, const QString& source, const QString& target,
                           int timeoutMs) {
     ConverterRun run;
+    const ConverterLimits limits = converterLimits(storedBytes(source));
+    if (timeoutMs <= 0)
+        timeoutMs = static_cast<int>(limits.seconds) * 1000;
+    const qint64 toolSeconds = std::clamp<qint64>((qint64(timeoutMs) + 999) / 1000, 1, kConverterMaxSeconds);
     QProcess process;
     process.setProgram(converter);
-    process.setArguments({QStringLiteral("--quiet"), QStringLiteral("--"), source, target});
+    process.setArguments({QStringLiteral("--quiet"), QStringLiteral("--time-limit"),
+                          QString::number(toolSeconds), QStringLiteral("--"), source, target});
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    const rlim_t fileLimit =
-        static_cast<rlim_t>(std::max<qint64>(QFileInfo(source).size(), 1) * 8 + (64 << 20));
-    process.setChildProcessModifier([fileLimit] {
-        // Runs between fork and exec: setrlimit only.
+    const auto fileLimit = static_cast<rlim_t>(limits.fileSize);
+    [[maybe_unused]] const auto memoryLimit = static_cast<rlim_t>(limits.addressSpace);
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([=] {
+        // Runs between fork and exec: system calls only. The child dies with this thread, also when
+        // the program ended before the request was made.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
         const rlimit files{fileLimit, fileLimit};
         ::setrlimit(RLIMIT_FSIZE, &files);
 #ifndef WORTAVA_ASAN // the sanitizer reserves terabytes of address space
-        const rlimit memory{kAddressSpace, kAddressSpace};
+        const rlimit memory{memoryLimit, memoryLimit};
         ::setrlimit(RLIMIT_AS, &memory);
 #endif
     });
@@ -119,7 +131,7 @@ ConverterRun runConverter(const QString& converter, const QString& source, const
             tail = tail.right(kTailKeep);
     };
     while (process.state() != QProcess::NotRunning) {
-        const qint64 left = timeoutMs - clock.elapsed();
+        const qint64 left = timeoutMs + kKillGraceMs - clock.elapsed();
         if (left <= 0) {
             run.timedOut = true;
             process.kill();

@@ -15,8 +15,10 @@ struct ConverterRun {
     bool ok() const { return started && !timedOut && !crashed && exitCode == 0; }
 };
 
-// Runs `converter --quiet -- source target` with a time limit and, where the build allows, memory and
-// file-size limits; the child's output is read in small pieces and only its tail kept.
+// Runs `converter --quiet --time-limit S -- source target` with a time limit (timeoutMs <= 0: the one
+// converterLimits gives for the source, which the tool is told as S) and, where the build allows, the
+// memory and file-size limits for the source; the child is killed when the calling thread ends. Its
+// output is read in small pieces and only its tail kept.
 ConverterRun runConverter(const QString& converter, const QString& source, const QString& target,
                           int timeoutMs);
 

@@ -1,5 +1,6 @@
 #include "store/QuestionDatabase.h"
 
+#include "store/Database.h"
 #include "store/JetConversion.h"
 #include "store/JetFile.h"
 #include "store/Questions.h"
@@ -12,16 +13,20 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace wortava::store {
 
@@ -89,13 +94,65 @@ private:
     int fd_;
 };
 
-// Work folders left by a run that crashed; only called while the folder lock is held.
+// A name QTemporaryDir gives a work folder: the prefix and six letters or digits.
+bool isWorkName(const char* name) {
+    const std::size_t prefix = std::strlen(kWorkPrefix);
+    if (std::strncmp(name, kWorkPrefix, prefix) != 0 || std::strlen(name) != prefix + 6)
+        return false;
+    for (const char* c = name + prefix; *c; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)))
+            return false;
+    return true;
+}
+
+// Empties and removes one work folder of ours: a real folder (no link followed) owned by this user,
+// holding only the files a conversion leaves; anything else in it keeps it there.
+void removeWorkFolder(int parent, const char* name) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return;
+    }
+    DIR* dir = ::fdopendir(fd); // owns fd from here
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat inner {};
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
+            ::fstatat(fd, entry->d_name, &inner, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(inner.st_mode))
+            continue;
+        ::unlinkat(fd, entry->d_name, 0); // a link is removed, never what it points to
+    }
+    ::closedir(dir);
+    ::unlinkat(parent, name, AT_REMOVEDIR); // fails, as it should, when something stayed
+}
+
+// Work folders left by a run that crashed or was killed; only called while the folder lock is held.
 void removeStaleWork(const QString& folder) {
-    QDir dir(folder);
-    const QStringList stale = dir.entryList({QLatin1String(kWorkPrefix) + QLatin1Char('*')},
-                                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : stale)
-        QDir(dir.filePath(name)).removeRecursively();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::vector<std::string> stale;
+    if (DIR* dir = ::fdopendir(::dup(fd))) {
+        while (const dirent* entry = ::readdir(dir))
+            if (isWorkName(entry->d_name))
+                stale.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    for (const std::string& name : stale)
+        removeWorkFolder(fd, name.c_str());
+    ::close(fd);
+}
+
+bool hasStaleWork(const QString& folder) {
+    return !QDir(folder)
+                .entryList({QLatin1String(kWorkPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)
+                .isEmpty();
 }
 
 // Converted copies for folders that cannot be written, kept until the program ends.
@@ -212,6 +269,17 @@ ResolvedDatabase walCopy(const QString& path) {
                 throw StoreError(QStringLiteral("Die Fragendatenbank „db1.mdb“ kann nicht gelesen werden."));
             }
             QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            // Taken out of WAL mode, the copy needs no "-wal" or "-shm" to be read, wherever it lies
+            // and however the screens open it; its "-wal" goes into the file itself.
+            try {
+                Database copy(target, OpenMode::ReadWrite);
+                copy.exec("PRAGMA journal_mode=DELETE");
+            } catch (const StoreError&) {
+                QFile::remove(target);
+                QFile::remove(target + QStringLiteral("-wal"));
+                QFile::remove(target + QStringLiteral("-shm"));
+                throw StoreError(QStringLiteral("Die Fragendatenbank „db1.mdb“ kann nicht gelesen werden."));
+            }
         });
 }
 
@@ -220,7 +288,11 @@ ResolvedDatabase walCopy(const QString& path) {
 // Returns nothing when the folder cannot be written, so the caller converts into a temporary file.
 std::optional<ResolvedDatabase> convertInPlace(const QString& path, const QString& folder,
                                                const ResolveOptions& options, QString& failure) {
-    const FolderLock lock(folder, options.timeoutMs + 10000);
+    // Another instance converting holds the lock for at most its converter's limit.
+    const int convertMs = options.timeoutMs > 0
+                              ? options.timeoutMs
+                              : static_cast<int>(converterLimits(storedBytes(path)).seconds) * 1000;
+    const FolderLock lock(folder, convertMs + 10000);
     if (!lock.held())
         return std::nullopt;
     // Another instance may have converted while this one waited for the lock.
@@ -276,6 +348,15 @@ std::optional<ResolvedDatabase> convertInPlace(const QString& path, const QStrin
 
 } // namespace
 
+void removeLeftoverConversionWork(const QString& workingFolder) {
+    const QString folder = QDir(workingFolder).absolutePath();
+    if (!hasStaleWork(folder))
+        return;
+    // Held by a conversion under way in another instance: its folder is not left over.
+    if (const FolderLock lock(folder, 0); lock.held())
+        removeStaleWork(folder);
+}
+
 ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder) {
     return resolveQuestionDatabase(workingFolder, ResolveOptions{});
 }
@@ -296,14 +377,12 @@ ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder, const Res
     switch (sig.format) {
     case StoreFormat::SQLite: {
         // A crash right after the replacement leaves the work folder behind.
-        if (!QDir(folder)
-                 .entryList({QLatin1String(kWorkPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)
-                 .isEmpty())
-            if (const FolderLock lock(folder, 0); lock.held())
-                removeStaleWork(folder);
-        // SQLite cannot read a WAL-mode file where it cannot create its "-shm".
-        if (!options.folderWritable.value_or(::access(QFile::encodeName(folder).constData(), W_OK | X_OK) ==
-                                             0) &&
+        removeLeftoverConversionWork(folder);
+        // SQLite cannot read a WAL-mode file where it cannot create its "-shm": beside the file itself,
+        // a link followed, which may lie in another folder than the working folder.
+        const QString fileFolder = info.canonicalPath().isEmpty() ? folder : info.canonicalPath();
+        if (!options.folderWritable.value_or(
+                ::access(QFile::encodeName(fileFolder).constData(), W_OK | X_OK) == 0) &&
             isWalMode(path))
             return walCopy(path);
         return sqliteResult(path, options.folderWritable);

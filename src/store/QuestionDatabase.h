@@ -19,13 +19,18 @@ struct ResolvedDatabase {
 // questions live in a temporary file for the rest of the run and cannot be changed.
 ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder);
 
+// Removes the work folders a conversion that was ended (the program killed, the machine off) left in
+// the working folder: only folders of the converter's name pattern, owned by this user, no link
+// followed. Called at every start; a conversion under way in another instance is left alone.
+void removeLeftoverConversionWork(const QString& workingFolder);
+
 // Points of the in-place replacement, in this order; a crash at any of them leaves a usable db1.mdb.
 enum class ConversionStep { Converted, OriginalKept, Replaced };
 
 // Seams for tests; the program uses the defaults.
 struct ResolveOptions {
     QString converter;                  // empty: wortava-import-mdb beside the running program
-    int timeoutMs = 20000;              // for the child that reads the Access file
+    int timeoutMs = 0;                  // for the child that reads the Access file; 0: by its size
     std::optional<bool> folderWritable; // unset: found out from the system (and, to convert, by trying)
     std::function<void(ConversionStep)> onStep;
 };

@@ -276,6 +276,14 @@ TEST(CursorOpen, AMissingColumnOrTableGetsTheDamagedTableMessageNotItsNameAsText
          "falsche Antwort"},
         {"the picture column renamed", "ALTER TABLE grammatik RENAME COLUMN Bild TO Bildname", "Bild"},
         {"the table gone", "DROP TABLE grammatik", "grammatik"},
+        // Same columns, but no row ids: a quiz of empty boxes if it were opened.
+        {"a view in the table's place",
+         "ALTER TABLE grammatik RENAME TO alt; CREATE VIEW Grammatik AS SELECT * FROM alt", "Abfrage"},
+        {"a table without row ids",
+         "DROP TABLE grammatik; CREATE TABLE grammatik (ID INTEGER PRIMARY KEY, Frage TEXT, "
+         "\"falsche Antwort\" TEXT, \"richtige Antwort\" TEXT, Schwierigkeitsgrad TEXT, Bild TEXT) "
+         "WITHOUT ROWID",
+         "rowid"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

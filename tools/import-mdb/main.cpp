@@ -4,6 +4,7 @@
 #include "QuestionImport.h"
 
 #include "CommandLine.h"
+#include "store/JetFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,12 +14,14 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -42,10 +45,10 @@ enum Exit : int {
 constexpr const char* kTool = "wortava-import-mdb";
 
 // Bounds that hold however the tool is started; a damaged file can make the reading library loop.
-constexpr unsigned kDefaultSeconds = 60;
-constexpr unsigned kMaxSeconds = 3600;
-// Far above what any question file needs, low enough that a hostile file cannot exhaust the machine.
-constexpr rlim_t kAddressSpace = rlim_t(2) << 30;
+// Without --time-limit they follow the source's size (wortava::store::converterLimits).
+constexpr unsigned kMaxSeconds = wortava::store::kConverterMaxSeconds;
+// How often the source's pages are dropped from the page cache while it is read.
+constexpr auto kCacheDropInterval = std::chrono::milliseconds(20);
 // With --verbose, this much of the library's own messages is passed on, the rest counted.
 constexpr qint64 kVerboseBytes = 64 * 1024;
 
@@ -86,6 +89,39 @@ extern "C" void onLimit(int signal) {
     ::_exit(LimitReached);
 }
 
+// The program that started the tool has ended: nobody waits for the result.
+extern "C" void onParentGone(int) {
+    if (pendingTemp[0])
+        ::unlink(pendingTemp);
+    ::_exit(128 + SIGTERM);
+}
+
+// Ends the tool with the process that started it, also when that ended before this line ran.
+void endWithParent() {
+    const pid_t parent = ::getppid();
+    struct sigaction action {};
+    action.sa_handler = onParentGone;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && ::getppid() != parent)
+        onParentGone(SIGTERM);
+}
+
+// A damaged file can make the library read the source to its claimed end, page by page, and a sparse
+// file may claim any length: its pages are dropped from the page cache as it goes, so the read costs
+// the machine no memory.
+void dropSourceCacheMeanwhile(const QString& source) {
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::thread([fd] {
+        for (;;) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            std::this_thread::sleep_for(kCacheDropInterval);
+        }
+    }).detach();
+}
+
 #ifndef WORTAVA_ASAN
 // The reading library crashes on some damaged files (or aborts when memory runs out).
 extern "C" void onFault(int) {
@@ -96,7 +132,7 @@ extern "C" void onFault(int) {
 }
 #endif
 
-void applyLimits(unsigned seconds, qint64 sourceSize) {
+void applyLimits(unsigned seconds, const wortava::store::ConverterLimits& limits, bool verbose) {
     const auto line = [](const QString& text) {
         return QByteArray(kTool) + ": " + text.toLocal8Bit() + '\n';
     };
@@ -133,12 +169,20 @@ void applyLimits(unsigned seconds, qint64 sourceSize) {
         }
     };
     lower(RLIMIT_CPU, seconds + 1);
-    lower(RLIMIT_FSIZE, static_cast<rlim_t>(std::max<qint64>(sourceSize, 1) * 8 + (64 << 20)));
+    lower(RLIMIT_FSIZE, static_cast<rlim_t>(limits.fileSize));
 #ifndef WORTAVA_ASAN // the sanitizer reserves terabytes of address space
-    lower(RLIMIT_AS, kAddressSpace);
-#else
-    (void)kAddressSpace;
+    lower(RLIMIT_AS, static_cast<rlim_t>(limits.addressSpace));
 #endif
+    if (verbose) {
+        rlimit memory{};
+        ::getrlimit(RLIMIT_AS, &memory);
+        say(userErr,
+            QStringLiteral("Grenzen: %1 s, Speicher %2, neue Datei höchstens %3 MiB")
+                .arg(seconds)
+                .arg(memory.rlim_cur == RLIM_INFINITY ? QStringLiteral("unbegrenzt")
+                                                      : QStringLiteral("%1 MiB").arg(memory.rlim_cur >> 20))
+                .arg(limits.fileSize >> 20));
+    }
 }
 
 std::thread forwarder;
@@ -287,8 +331,7 @@ int main(int argc, char** argv) {
         QStringLiteral("Auch die (englischen) Meldungen der Lesebibliothek ausgeben, höchstens 64 KiB."));
     const QCommandLineOption timeOption(
         QStringLiteral("time-limit"),
-        QStringLiteral("Nach so vielen Sekunden abbrechen (Vorgabe %1, höchstens %2).")
-            .arg(kDefaultSeconds)
+        QStringLiteral("Nach so vielen Sekunden abbrechen (Vorgabe 5 und 1 je MiB der Quelle, höchstens %1).")
             .arg(kMaxSeconds),
         QStringLiteral("SEKUNDEN"));
     parser.addOptions({forceOption, quietOption, verboseOption, timeOption});
@@ -309,7 +352,8 @@ int main(int argc, char** argv) {
     const bool force = parser.isSet(forceOption);
     const bool quiet = parser.isSet(quietOption);
     const bool verbose = parser.isSet(verboseOption);
-    unsigned seconds = kDefaultSeconds;
+    endWithParent();
+    unsigned seconds = 0;
     if (parser.isSet(timeOption)) {
         bool ok = false;
         seconds = parser.value(timeOption).toUInt(&ok);
@@ -344,8 +388,15 @@ int main(int argc, char** argv) {
         return TargetExists;
     }
 
-    applyLimits(seconds, sourceInfo.size());
+    const wortava::store::ConverterLimits limits =
+        wortava::store::converterLimits(wortava::store::storedBytes(source));
+    if (seconds == 0)
+        seconds = limits.seconds;
     separateLibraryOutput(verbose);
+    applyLimits(seconds, limits, verbose);
+    // A file's cached pages never outgrow the file; only a longer claim than the bound needs this.
+    if (sourceInfo.size() > limits.addressSpace)
+        dropSourceCacheMeanwhile(source);
 
     try {
         const wortava::jet::JetReader reader(source);

@@ -7,8 +7,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 using jettest::mdbFixture;
 
@@ -145,6 +150,57 @@ TEST_F(ImportTool, RefusesEncryptedAndPasswordProtectedFiles) {
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
+// Access 2007 and later encrypt in place once a database password is set (the key and the
+// EncryptionInfo version in the header page); Office also wraps whole files in an encrypted package.
+// Test files are made here, as the formats describe them: no such fixture can be shared.
+TEST_F(ImportTool, RefusesLockedAccess2007FilesAndEncryptedOfficePackages) {
+    WORTAVA_REQUIRE_SHARED();
+    const QByteArray ace =
+        jettest::aceCopy(testsupport::readFile(mdbFixture(QStringLiteral("made/db1.mdb"))));
+    const QStringList package = {QStringLiteral("EncryptionInfo"), QStringLiteral("EncryptedPackage")};
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"ACE, password field", jettest::lockedCopy(ace, 0, QStringLiteral("Lehrerzimmer")), 8,
+         "ist mit einem Kennwort geschützt"},
+        {"ACE, agile (Access 2010 and later)", jettest::officeEncryptedCopy(ace, 4, 4, 0x40), 8,
+         "ist verschlüsselt und mit einem Kennwort geschützt"},
+        {"ACE, standard AES", jettest::officeEncryptedCopy(ace, 4, 2, 0x24), 8, "ist verschlüsselt"},
+        {"ACE, RC4 CryptoAPI (Access 2007)", jettest::officeEncryptedCopy(ace, 3, 2, 0x04), 8,
+         "ist verschlüsselt"},
+        {"ACE 2016, unknown provider", jettest::officeEncryptedCopy(jettest::aceCopy(ace, 5), 4, 3, 0), 8,
+         "ist verschlüsselt"},
+        {"encrypted Office package", jettest::compoundFile(package), 8, "ist verschlüsselt"},
+        {"encrypted package, looping directory chain", jettest::compoundFile(package, true), 8,
+         "ist verschlüsselt"},
+        {"compound file of something else", jettest::compoundFile({QStringLiteral("WordDocument")}), 3,
+         "keine Access-Datenbank"},
+        {"compound file, looping directory chain", jettest::compoundFile({}, true), 3,
+         "keine Access-Datenbank"},
+    };
+    const QString source = dir_.filePath(QStringLiteral("schule.accdb"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(source, c.bytes);
+        const ToolRun run = runTool({source});
+        EXPECT_EQ(run.code, c.code) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QString::fromUtf8(c.says))) << run.output.toStdString();
+        if (c.code == 8) {
+            EXPECT_TRUE(run.output.contains(QStringLiteral("zuerst in Access ohne Kennwort")))
+                << run.output.toStdString();
+        }
+        EXPECT_EQ(testsupport::readFile(source), c.bytes);
+        EXPECT_EQ(entries(dir_.path()), QStringList{"schule.accdb"});
+    }
+    // The same file unlocked is read (the ACE header page is laid out as Jet 4's).
+    testsupport::writeFile(source, ace);
+    const ToolRun open = runTool({"--quiet", source});
+    EXPECT_EQ(open.code, 0) << open.output.toStdString();
+}
+
 TEST_F(ImportTool, ReplacesAnExistingTargetOnlyWithForce) {
     WORTAVA_REQUIRE_SHARED();
     const QString source = copyOf(QStringLiteral("made/db1.mdb"), QStringLiteral("db1.mdb"));
@@ -240,6 +296,20 @@ QByteArray withRandomCatalogueBytes(QByteArray file, std::uint64_t seed, int cou
     return file;
 }
 
+// How much of the first `length` bytes of the file is in the page cache.
+qint64 residentBytes(int fd, qint64 length) {
+    void* map = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED)
+        return -1;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident(static_cast<size_t>((length + page - 1) / page));
+    qint64 bytes = -1;
+    if (::mincore(map, static_cast<size_t>(length), resident.data()) == 0)
+        bytes = page * std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+    ::munmap(map, static_cast<size_t>(length));
+    return bytes;
+}
+
 } // namespace
 
 // Run by a teacher or a script, the tool has no parent watching the clock: it stops itself.
@@ -255,6 +325,8 @@ TEST_F(ImportTool, AnEndlessCatalogueReadEndsAtTheToolsOwnLimitInGerman) {
     testsupport::writeFile(source, bytes);
     if (!QFile::resize(source, qint64(256) << 30))
         GTEST_SKIP() << "this file system has no sparse files";
+    QFile sourceFd(source);
+    ASSERT_TRUE(sourceFd.open(QIODevice::ReadOnly));
     const QString target = dir_.filePath(QStringLiteral("neu.sqlite"));
     for (const bool verbose : {false, true}) {
         SCOPED_TRACE(verbose ? "--verbose" : "plain");
@@ -272,6 +344,18 @@ TEST_F(ImportTool, AnEndlessCatalogueReadEndsAtTheToolsOwnLimitInGerman) {
         EXPECT_LT(run.output.size(), 70 * 1024);
         EXPECT_EQ(entries(dir_.path()), QStringList{"endlos.mdb"}) << "the temporary file is gone";
     }
+
+    // Without --time-limit the bounds follow the 118 KB the file holds, not the 256 GiB it claims, and
+    // what it reads does not stay in the page cache meanwhile (it did, by gigabytes).
+    ::posix_fadvise(sourceFd.handle(), 0, 0, POSIX_FADV_DONTNEED);
+    const ToolRun run = runTool({QStringLiteral("--verbose"), source, target});
+    EXPECT_EQ(run.code, 9) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("dauerte länger als 6 s"))) << run.output.toStdString();
+#ifndef WORTAVA_ASAN
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Grenzen: 6 s, Speicher 256 MiB")))
+        << run.output.toStdString();
+#endif
+    EXPECT_LT(residentBytes(sourceFd.handle(), qint64(64) << 30), qint64(256) << 20);
 }
 
 TEST_F(ImportTool, TheLibrarysEnglishNotesAndCrashesNeverReachTheUser) {

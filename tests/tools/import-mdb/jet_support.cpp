@@ -87,6 +87,77 @@ QByteArray lockedFixture(const Lock& lock) {
                       QString::fromUtf8(lock.password));
 }
 
+QByteArray aceCopy(QByteArray jet4, int version) {
+    jet4.replace(4, 15, "Standard ACE DB");
+    jet4[0x14] = static_cast<char>(version);
+    return jet4;
+}
+
+namespace {
+void putU16(QByteArray& b, qsizetype at, quint16 v) {
+    b[at] = static_cast<char>(v);
+    b[at + 1] = static_cast<char>(v >> 8);
+}
+void putU32(QByteArray& b, qsizetype at, quint32 v) {
+    putU16(b, at, static_cast<quint16>(v));
+    putU16(b, at + 2, static_cast<quint16>(v >> 16));
+}
+} // namespace
+
+QByteArray officeEncryptedCopy(QByteArray ace, quint16 major, quint16 minor, quint32 flags) {
+    QByteArray bytes = lockedCopy(std::move(ace), 0x2f6e1b07, QString());
+    // Outside the masked part: a length, the version, the flags (agile: reserved 0x40, then XML).
+    const QByteArray xml = major == 4 && minor == 4
+                               ? QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                                            "<encryption xmlns=\"http://schemas.microsoft.com/office/2006/"
+                                            "encryption\"><keyData saltSize=\"16\" blockSize=\"16\" "
+                                            "cipherAlgorithm=\"AES\" hashAlgorithm=\"SHA512\"/></encryption>")
+                               : QByteArray();
+    putU16(bytes, 0x299, static_cast<quint16>(8 + xml.size()));
+    putU16(bytes, 0x29b, major);
+    putU16(bytes, 0x29d, minor);
+    putU32(bytes, 0x29f, flags);
+    bytes.replace(0x2a3, xml.size(), xml);
+    return bytes;
+}
+
+QByteArray compoundFile(const QStringList& streams, bool loop) {
+    constexpr qsizetype kSector = 512;
+    QByteArray file(3 * kSector, '\0'); // header, FAT (sector 0), directory (sector 1)
+    file.replace(0, 8, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1");
+    putU16(file, 0x18, 0x3e);   // minor version
+    putU16(file, 0x1a, 3);      // major version: 512-byte sectors
+    putU16(file, 0x1c, 0xfffe); // byte order
+    putU16(file, 0x1e, 9);      // sector shift
+    putU16(file, 0x20, 6);      // mini sector shift
+    putU32(file, 0x2c, 1);      // FAT sectors
+    putU32(file, 0x30, 1);      // first directory sector
+    putU32(file, 0x38, 4096);   // mini stream cut-off
+    putU32(file, 0x3c, 0xfffffffe);
+    putU32(file, 0x44, 0xfffffffe);
+    for (int i = 0; i < 109; ++i)
+        putU32(file, 0x4c + 4 * i, i == 0 ? 0 : 0xffffffff);
+    QByteArray fat(kSector, '\xff');
+    putU32(fat, 0, 0xfffffffd);            // sector 0 is the FAT
+    putU32(fat, 4, loop ? 1 : 0xfffffffe); // the directory: one sector
+    file.replace(kSector, kSector, fat);
+    const auto entry = [&](int index, const QString& name, int type) {
+        const qsizetype at = 2 * kSector + 128 * index;
+        for (qsizetype i = 0; i < name.size(); ++i)
+            putU16(file, at + 2 * i, name[i].unicode());
+        putU16(file, at + 0x40, static_cast<quint16>(2 * (name.size() + 1)));
+        file[at + 0x42] = static_cast<char>(type);
+        putU32(file, at + 0x44, 0xffffffff); // no siblings
+        putU32(file, at + 0x48, 0xffffffff);
+        putU32(file, at + 0x4c, type == 5 && streams.size() > 0 ? 1 : 0xffffffff);
+        putU32(file, at + 0x74, 0xfffffffe); // empty stream
+    };
+    entry(0, QStringLiteral("Root Entry"), 5);
+    for (int i = 0; i < std::min<int>(3, static_cast<int>(streams.size())); ++i)
+        entry(i + 1, streams[i], 2);
+    return file;
+}
+
 QString converterTool() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("wortava-import-mdb"));
 }

@@ -34,6 +34,18 @@ struct Lock {
 };
 QByteArray lockedFixture(const Lock& lock);
 
+// A copy of a Jet 4 file that says it is in the newer ACE format (Access 2007 and later), whose
+// header page is laid out the same way: signature "Standard ACE DB", version byte `version`.
+QByteArray aceCopy(QByteArray jet4, int version = 3);
+
+// An ACE copy encrypted the way Access 2007 and later do it with "Encrypt with password": the
+// database key set and the EncryptionInfo version (and flags) at 0x299 of the header page.
+QByteArray officeEncryptedCopy(QByteArray ace, quint16 major, quint16 minor, quint32 flags);
+
+// A minimal OLE compound file (512-byte sectors) whose directory holds the given stream names; with
+// `loop`, the directory's chain in the FAT points back at itself.
+QByteArray compoundFile(const QStringList& streams, bool loop = false);
+
 QString converterTool();
 
 } // namespace jettest

@@ -3,17 +3,24 @@
 
 #include "store/Database.h"
 #include "store/JetConversion.h"
+#include "store/JetFile.h"
 #include "store/QuestionDatabase.h"
 #include "store/Questions.h"
 #include "store/StoreError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,8 +63,6 @@ protected:
     QTemporaryDir scripts_;
     int scriptCount_ = 0;
 };
-
-} // namespace
 
 TEST_F(ResolveJet, ConvertsOnceAndKeepsTheOriginalBesideIt) {
     WORTAVA_REQUIRE_SHARED();
@@ -157,6 +162,26 @@ TEST_F(ResolveJet, RefusesEncryptedAndPasswordProtectedFilesWithoutConverting) {
         EXPECT_EQ(testsupport::readFile(db1()), locked);
         EXPECT_EQ(entries(folder()), QStringList{"db1.mdb"});
     }
+    // Access 2007 and later: encrypted in place, or an encrypted Office package.
+    const QByteArray ace =
+        jettest::aceCopy(testsupport::readFile(mdbFixture(QStringLiteral("made/db1.mdb"))));
+    const QByteArray newer[] = {
+        jettest::officeEncryptedCopy(ace, 4, 4, 0x40),
+        jettest::compoundFile({QStringLiteral("EncryptedPackage"), QStringLiteral("EncryptionInfo")}),
+    };
+    for (const QByteArray& locked : newer) {
+        testsupport::writeFile(db1(), locked);
+        try {
+            resolveQuestionDatabase(folder(), options);
+            ADD_FAILURE() << "accepted";
+        } catch (const StoreError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral(
+                "Die Access-Datei „db1.mdb“ ist verschlüsselt und mit einem Kennwort geschützt")))
+                << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(ran));
+        EXPECT_EQ(testsupport::readFile(db1()), locked);
+    }
 }
 
 TEST_F(ResolveJet, PlaysFromATemporaryCopyWhenTheFolderCannotBeWritten) {
@@ -201,8 +226,8 @@ TEST_F(ResolveJet, AHangingOrCrashingConverterChangesNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"hangs after writing half a file", "head -c 5000 \"$4\" > \"$5\"; exec sleep 60", "zu lange"},
-        {"crashes", "head -c 5000 \"$4\" > \"$5\"; kill -SEGV $$", "beschädigt"},
+        {"hangs after writing half a file", "head -c 5000 \"$5\" > \"$6\"; exec sleep 60", "zu lange"},
+        {"crashes", "head -c 5000 \"$5\" > \"$6\"; kill -SEGV $$", "beschädigt"},
         {"floods its output", "yes 'libmdb: warning' | head -c 30000000; exit 4", "beschädigt"},
         {"reports success without a file", "exit 0", ""},
     };
@@ -235,17 +260,39 @@ TEST_F(ResolveJet, AHangingOrCrashingConverterChangesNothing) {
     EXPECT_EQ(entries(folder()), QStringList{"db1.mdb"});
 }
 
-TEST_F(ResolveJet, TheChildRunsWithLimits) {
-    const ConverterRun run =
-        runConverter(script("echo \"wortava-import-mdb: $(ulimit -c) $(ulimit -v)\"; exit 9"),
-                     QStringLiteral("a"), QStringLiteral("b"), 5000);
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exitCode, 9);
+// The limits follow the bytes the source holds, not the length it claims, and the tool is told the
+// program's own time limit.
+TEST_F(ResolveJet, TheChildRunsWithLimitsThatFollowTheSource) {
+    const QString real = dir_.filePath(QStringLiteral("drei.mdb"));
+    testsupport::writeFile(real, QByteArray(3 << 20, 'x'));
+    const QString sparse = dir_.filePath(QStringLiteral("leer.mdb"));
+    testsupport::writeFile(sparse, "x");
+    ASSERT_TRUE(QFile::resize(sparse, qint64(1) << 40));
+    const std::int64_t held = storedBytes(sparse); // one block of the file system, or none
+    ASSERT_LT(held, 1 << 16) << "no sparse files here";
+    const struct {
+        QString source;
+        int timeoutMs;
+        QString limits; // core size, address space in KiB, --time-limit
+    } cases[] = {
+        {real, 0, QStringLiteral("0 286720 --time-limit 8")}, // 256 MiB + 8 × 3 MiB; 5 s + 1 s per MiB
+        {real, 1500, QStringLiteral("0 286720 --time-limit 2")},
+        {sparse, 0, QStringLiteral("0 %1 --time-limit %2").arg(262144 + held / 128).arg(held ? 6 : 5)},
+        {QStringLiteral("fehlt"), 0, QStringLiteral("0 262144 --time-limit 5")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limits.toStdString());
+        const ConverterRun run =
+            runConverter(script("echo \"wortava-import-mdb: $(ulimit -c) $(ulimit -v) $2 $3\"; exit 9"),
+                         c.source, QStringLiteral("b"), c.timeoutMs);
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.exitCode, 9);
 #if defined(__SANITIZE_ADDRESS__)
-    EXPECT_TRUE(run.message.startsWith(QStringLiteral("0 "))) << run.message.toStdString();
+        EXPECT_TRUE(run.message.startsWith(QStringLiteral("0 "))) << run.message.toStdString();
 #else
-    EXPECT_EQ(run.message, QStringLiteral("0 2097152"));
+        EXPECT_EQ(run.message, c.limits);
 #endif
+    }
 }
 
 // A real crash (no cleanup runs) at one step of the replacement: db1.mdb is always usable, and the
@@ -374,3 +421,107 @@ TEST_F(ResolveJet, LeavesTheSqliteStoreAloneAndRefusesUnknownFiles) {
     EXPECT_EQ(testsupport::readFile(db1()), before);
     EXPECT_EQ(entries(folder()), QStringList{"db1.mdb"});
 }
+
+// The program killed while its converter runs: the converter goes with it (it is told by the kernel,
+// not by a clock), and the work folder left behind is removed at the next start.
+TEST_F(ResolveJet, AProgramKilledDuringAConversionLeavesNoConverterAndNoWorkFolder) {
+    WORTAVA_REQUIRE_SHARED();
+    constexpr const char* kFolderVariable = "WORTAVA_TEST_KILL_FOLDER";
+    constexpr const char* kConverterVariable = "WORTAVA_TEST_KILL_CONVERTER";
+    if (qEnvironmentVariableIsSet(kFolderVariable)) { // the program's half: it blocks in the conversion
+        dir_.remove(); // killed, it removes nothing itself
+        scripts_.remove();
+        ResolveOptions options;
+        options.converter = qEnvironmentVariable(kConverterVariable);
+        options.timeoutMs = 3600 * 1000; // only the kill ends it
+        resolveQuestionDatabase(qEnvironmentVariable(kFolderVariable), options);
+        ADD_FAILURE() << "the conversion ended";
+        return;
+    }
+    placeDb1();
+    // The converter says it runs, then waits for ever, holding the latch open while it lives.
+    const QString latch = scripts_.filePath(QStringLiteral("latch"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(latch).constData(), 0600), 0);
+    const QString converter = script(QStringLiteral("exec 9>'%1'\necho $$ >&9\nexec sleep 3600").arg(latch));
+    const int fd = ::open(QFile::encodeName(latch).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    // Waits for the latch to be readable (or, once its writer is gone, at its end); no clock decides
+    // the outcome, the bound only keeps a broken run from hanging.
+    const auto readLatch = [fd] {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 120000) != 1)
+            return QByteArray("(timed out)");
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        return n < 0 ? QByteArray("(error)") : QByteArray(buffer, n);
+    };
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kFolderVariable), folder());
+    env.insert(QString::fromLatin1(kConverterVariable), converter);
+    program.setProcessEnvironment(env);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=ResolveJet."
+                                  "AProgramKilledDuringAConversionLeavesNoConverterAndNoWorkFolder")});
+    ASSERT_TRUE(program.waitForStarted());
+    const QByteArray started = readLatch();
+    const pid_t converterPid = static_cast<pid_t>(started.trimmed().toLong());
+    ASSERT_GT(converterPid, 0) << started.toStdString();
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished());
+
+    const QByteArray after = readLatch();
+    EXPECT_TRUE(after.isEmpty()) << "the converter still runs: " << after.toStdString();
+    ::close(fd);
+    if (!after.isEmpty())
+        ::kill(converterPid, SIGKILL);
+
+    QStringList left = entries(folder());
+    ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".db1-umwandlung-")));
+    removeLeftoverConversionWork(folder()); // as the program does at its start
+    EXPECT_EQ(entries(folder()), QStringList{"db1.mdb"});
+    EXPECT_EQ(testsupport::readFile(db1()), original());
+}
+
+// Only what a conversion of ours leaves is removed: no link is followed, no other name, no other
+// owner's folder, nothing while another instance converts.
+TEST_F(ResolveJet, OnlyTheProgramsOwnLeftoverWorkFoldersAreRemoved) {
+    const QString outside = scripts_.filePath(QStringLiteral("draussen"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    testsupport::writeFile(outside + QStringLiteral("/wichtig.txt"), "bleibt");
+    const auto in = [&](const char* name) { return QDir(folder()).filePath(QString::fromUtf8(name)); };
+    testsupport::writeFile(db1(), "bleibt");
+
+    ASSERT_TRUE(QDir().mkdir(in(".db1-umwandlung-Ab12cd")));
+    testsupport::writeFile(in(".db1-umwandlung-Ab12cd/db1.mdb"), "halb");
+    ASSERT_TRUE(QFile::link(outside, in(".db1-umwandlung-Ab12cd/verweis")));
+    ASSERT_TRUE(QFile::link(outside, in(".db1-umwandlung-link01")));
+    ASSERT_TRUE(QDir().mkdir(in(".db1-umwandlung-kurz")));
+    ASSERT_TRUE(QDir().mkpath(in(".db1-umwandlung-tief01/ordner")));
+    QStringList kept = {".db1-umwandlung-kurz", ".db1-umwandlung-link01", ".db1-umwandlung-tief01"};
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(QDir().mkdir(in(".db1-umwandlung-fremd1")));
+        ASSERT_EQ(::chown(QFile::encodeName(in(".db1-umwandlung-fremd1")).constData(), 65534, 65534), 0);
+        kept << ".db1-umwandlung-fremd1";
+    }
+    kept << "db1.mdb";
+    kept.sort();
+
+    {
+        // Another instance converting holds the folder's lock: its work folder is not left over.
+        const int lock = ::open(QFile::encodeName(folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        removeLeftoverConversionWork(folder());
+        EXPECT_TRUE(QFileInfo::exists(in(".db1-umwandlung-Ab12cd/db1.mdb")));
+        ::close(lock);
+    }
+    removeLeftoverConversionWork(folder());
+    EXPECT_EQ(entries(folder()), kept);
+    EXPECT_EQ(testsupport::readFile(outside + QStringLiteral("/wichtig.txt")), QByteArray("bleibt"));
+    EXPECT_TRUE(QFileInfo(in(".db1-umwandlung-tief01/ordner")).isDir());
+    EXPECT_EQ(testsupport::readFile(db1()), QByteArray("bleibt"));
+}
+
+} // namespace
