@@ -31,12 +31,17 @@ x11_spawn "$tmp/bus.log" /usr/libexec/at-spi-bus-launcher --launch-immediately
 log=$tmp/orca-debug.log
 # Orca's own words and role names in English, whatever the machine's language. Orca writes its
 # log line by line only to a terminal (to a file in blocks, which would hold back what it said):
-# `script` gives it one and copies what it writes to the log file as it comes. Orca refuses to
-# start beside another process named "orca" of the same user, such as the screen reader of the
-# person running this by hand, and its --replace would kill that one: started through python3,
-# this one is named "python3" and neither sees the other (each has a bus of its own).
-x11_spawn "$log" script -qfec "echo \$\$ >'$tmp/orca.pid'; exec env LANGUAGE=en LC_MESSAGES=C.UTF-8 \
-    /usr/bin/python3 $(command -v orca) --debug-file=/dev/tty --user-prefs='$tmp/orca-prefs'" /dev/null
+# `script` gives it one and copies what it writes to the log file as it comes.
+# Orca refuses to start while any process named "orca" of the same user runs (`pgrep -u … -x
+# orca`), on whatever bus, such as the screen reader of the person running this by hand, and its
+# --replace would kill that one. This one has buses of its own: its pgrep finds nothing, and
+# started through python3 it is not named "orca" for the other one either.
+mkdir -p "$tmp/orca-bin"
+printf '#!/bin/sh\nexit 1\n' >"$tmp/orca-bin/pgrep"
+chmod +x "$tmp/orca-bin/pgrep"
+x11_spawn "$log" script -qfec "echo \$\$ >'$tmp/orca.pid'; PATH='$tmp/orca-bin':\$PATH \
+    exec env LANGUAGE=en LC_MESSAGES=C.UTF-8 /usr/bin/python3 $(command -v orca) --debug-file=/dev/tty \
+    --user-prefs='$tmp/orca-prefs'" /dev/null
 wait_for 15 "Orca to start" grep -q '[0-9]' "$tmp/orca.pid"
 # Ended before `script`, so that it can still write its last lines.
 X11_PIDS+=("$(cat "$tmp/orca.pid")")
