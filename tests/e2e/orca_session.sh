@@ -70,6 +70,40 @@ hear() {
 # How often a text was said in the utterances first+1 … last.
 said_count() { spoken | sed -n "$(($1 + 1)),$2p" | { grep -oF -- "$3" || true; } | wc -l; }
 
+# A second question, so that question 2 may differ from question 1 (the draw decides).
+db=$tmp/work/db1.mdb
+sqlite3 "$db" "INSERT INTO rechtschreibung VALUES (2, 'Was steht auf dem Tisch? Eine zweite Frage ENDE', 'Tase', 'Tasse', 'leicht', 'tasse')"
+
+# heard_question <n>: waits until one of the table's questions has been said since the mark, then
+# until both of its answers have; leaves the question in $asked.
+heard_question() {
+    local from=$mark q f r end=$(($(now_ms) + wait_s * 1000))
+    asked=""
+    until [ -n "$asked" ]; do
+        while IFS=$'\t' read -r q f r; do
+            if since "$from" | grep -qF -- "$q"; then
+                asked=$q wrong=$f right=$r
+            fi
+        done < <(sqlite3 -separator $'\t' "$db" 'SELECT Frage, "falsche Antwort", "richtige Antwort" FROM rechtschreibung')
+        [ -n "$asked" ] && break
+        (($(now_ms) < end)) || fail "question $1: Orca said no question within ${wait_s}s: $(since "$from" | tr '\n' '|')"
+        sleep 0.1
+    done
+    mark=$from
+    hear "$asked" "$right" "$wrong"
+    ok "question $1 is read with both answers: '${asked:0:30}…', '$right', '$wrong'"
+}
+# A word letter by letter, as the spelling screen's answers describe themselves.
+spelled() {
+    local word=$1 out="" i ch
+    for ((i = 0; i < ${#word}; i++)); do
+        ch=${word:i:1}
+        [ "$ch" = " " ] && ch=Leerzeichen
+        out+="${out:+, }$ch"
+    done
+    echo "$out"
+}
+
 hear "Screen reader on."
 x11_spawn "$tmp/wortava.log" env -C "$tmp/work" "$tmp/prog/wortava"
 
@@ -84,12 +118,8 @@ ok "'Start' is read as a push button and opens the menu on Return"
 menu=$(wait_window '^Menuauswahl$')
 type_text "$menu" "Gast"
 key "$menu" Tab space # to "Rechtschreibung"
-question=$(sqlite3 "$tmp/work/db1.mdb" "SELECT Frage FROM rechtschreibung WHERE ID = 1")
-right=Hund wrong="Hunnnt mit Tee-Ha"
-
 hear "Rechtschreibung Frage 1 frame."
-hear "$question" "$right" "$wrong"
-ok "question 1 is read with both answers as the quiz opens"
+heard_question 1
 
 quiz=$(wait_window '^Rechtschreibung Frage 1$')
 key "$quiz" Tab Tab space # from "zurück zum Menu" over the question box to the left answer
@@ -107,11 +137,19 @@ done
     fail "the verdict was said $verdicts times: $(spoken | sed -n "$((alert + 1)),${mark}p" | tr '\n' '|')"
 ok "the verdict is said once"
 
-hear "$question" "$right" "$wrong"
-ok "question 2 is read with both answers after the verdict"
-# The pressed answer keeps the focus; its letters follow its name ("H, u, n, d" or "H, u, n, n, n, t, …").
-hear "push button." "H, u, n, "
-ok "the focused answer is spelled"
+heard_question 2
+# The pressed answer keeps the focus; its letters follow its name.
+hear "push button."
+focused=$(spoken | sed -n "${mark}s/ push button\.$//p")
+[ "$focused" = "$right" ] || [ "$focused" = "$wrong" ] || fail "the focus is on '$focused', not on an answer"
+hear "$(spelled "$focused")"
+ok "the focused answer '$focused' is spelled"
+# The question read is the one on the screen: Shift+Tab to the question box reads its text.
+quiz=$(wait_window '^Rechtschreibung Frage 2$')
+key "$quiz" shift+Tab
+hear "$asked"
+ok "the question read after the verdict is the one in the question box"
+
 # Qt hands each key to the reader first and waits for its answer; a reader that did not answer
 # in time delayed the keys (informational).
 late=$(grep -c 'keyEventError' "$tmp/wortava.log" || true)
