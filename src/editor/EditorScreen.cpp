@@ -143,6 +143,13 @@ void EditorScreen::buildLayout() {
         new Label(this, QStringLiteral("Label5"), QStringLiteral("Zeiten"), twipsRect(6720, 4440, 1815, 255));
     cmdback = makeButton(this, QStringLiteral("cmdback"), QStringLiteral("zurück zum Menu"),
                          twipsRect(5880, 5760, 2055, 255));
+    // The options have no caption of their own; the label beside each names it.
+    const std::pair<QRadioButton*, Label*> named[] = {
+        {optgramm, lblgrammatik}, {optrecht, lblrecht}, {optzeiten, Label5}};
+    for (const auto& [option, label] : named) {
+        label->setBuddy(option);
+        option->setAccessibleName(label->text());
+    }
 
     // An exclusive group may start with none checked; only the user's first click checks one.
     tables_ = new QButtonGroup(this);

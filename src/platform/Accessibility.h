@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace wortava {
@@ -11,5 +12,9 @@ void hideFromScreenReaders(QWidget* widget);
 // Screens are announced as windows and picture boxes as pictures; installed once, before the
 // first of them is made.
 void installAccessibleRoles();
+
+// A word letter by letter, as a screen reader reads it out: "Hund" becomes "H, u, n, d"; a gap
+// between words is named, so "Tee-Ha" and "Tee Ha" sound different.
+QString spelledOut(const QString& text);
 
 } // namespace wortava

@@ -4,6 +4,7 @@
 #include "platform/Fonts.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,6 +48,27 @@ void Label::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+PushLabel::PushLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry)
+    : Label(parent, name, text, geometry) {
+    setFocusPolicy(Qt::StrongFocus);
+    installAccessibleRoles();
+}
+
+void PushLabel::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // A held key presses once: the first press already leaves the screen.
+        if (!event->isAutoRepeat() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+            press();
+        event->accept();
+        return;
+    default:
+        Label::keyPressEvent(event);
+    }
 }
 
 PictureBox::PictureBox(QWidget* parent, const QString& name, const QRect& geometry, const QColor& background)

@@ -30,6 +30,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// A label that works as a push button without looking like one: it takes the keyboard focus,
+// Return, Enter or Space press it as a click does, and screen readers meet a push button.
+class PushLabel : public Label {
+    Q_OBJECT
+public:
+    PushLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry);
+    // What a click does, for the keyboard and a screen reader's press action.
+    void press() { emit clicked(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
 // A borderless box that draws one picture unscaled from its top-left corner, clipped at its
 // edges, on its background colour. The picture is retained between repaints.
 class PictureBox : public QWidget {

@@ -19,8 +19,8 @@ MessageAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const Q
     box.setWindowTitle(caption.isEmpty() ? kApplicationTitle : caption);
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
-    // Screen readers announce a dialog by its name and description.
-    box.setAccessibleDescription(text);
+    // No accessible description: screen readers read an alert's name and then its text label,
+    // and a description equal to that text would be read a second time.
     box.setWindowModality(Qt::ApplicationModal);
     // Minimising a modal box would hide the screen below it as well, leaving nothing to click.
     refuseMinimising(&box);

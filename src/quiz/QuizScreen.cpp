@@ -144,7 +144,10 @@ void QuizScreen::load() {
     const QString name = learnerNameFromMenu();
     round_->setProgramFolder(services().programFolder);
     try {
-        cursor_.setMoveHandler([this] { round_->OnRecordMoved(); });
+        cursor_.setMoveHandler([this] {
+            round_->OnRecordMoved();
+            describeQuestion();
+        });
         cursor_.bind(QStringLiteral("Frage"), questionBox);
         const store::ResolvedDatabase db = store::resolveQuestionDatabase(services().workingFolder);
         cursor_.open(db.path, store::OpenMode::ReadOnly, variant_.table);
@@ -180,6 +183,17 @@ template <typename F> void QuizScreen::guarded(F&& step) {
 
 void QuizScreen::onAnswerClicked(std::int16_t index) {
     guarded([&] { round_->OnAnswer(index); });
+}
+
+void QuizScreen::describeQuestion() {
+    const QString left = cmdantwort[0]->text();
+    const QString right = cmdantwort[1]->text();
+    setAccessibleDescription(
+        QStringLiteral("%1 Antworten: %2 oder %3").arg(questionBox->text(), left, right));
+    // Spelling answers may sound alike ("Hund", "Hunt"); their letters tell them apart.
+    if (variant_.screen == ScreenId::Rechtschr)
+        for (QPushButton* answer : cmdantwort)
+            answer->setAccessibleDescription(spelledOut(answer->text()));
 }
 
 void QuizScreen::onBackClicked() {

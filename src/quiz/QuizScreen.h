@@ -47,6 +47,9 @@ protected:
 private:
     void onAnswerClicked(std::int16_t index);
     void onBackClicked();
+    // Puts the question and both answers into the window's description, which a screen reader
+    // reads whenever the window becomes active: on opening and after each verdict box.
+    void describeQuestion();
     // A safety net for the screens without failure handling of their own: a store error is told,
     // never allowed to end the program.
     template <typename F> void guarded(F&& step);

@@ -37,14 +37,15 @@ StartScreen::StartScreen()
     lblTitel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblTitel->setTextColor(systemColor(SystemColor::ButtonText));
 
-    lblstart =
-        new Label(this, QStringLiteral("lblstart"), QStringLiteral("Start"), twipsRect(2880, 2760, 615, 375));
+    lblstart = new PushLabel(this, QStringLiteral("lblstart"), QStringLiteral("Start"),
+                             twipsRect(2880, 2760, 615, 375));
     lblstart->setFont(windowsFont(QStringLiteral("MS Sans Serif"), 12, true));
     lblstart->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblstart->setOpaqueBackground(QColor(255, 255, 255));
     lblstart->setTextColor(kSilver);
     lblstart->setCursor(Qt::PointingHandCursor);
     connect(lblstart, &Label::clicked, this, &StartScreen::onStartClicked);
+    lblstart->setFocus();
 
     lblnamen = new Label(this, QStringLiteral("lblnamen"), QString(), twipsRect(0, 4080, 6495, 1215));
     lblnamen->setFont(windowsFont(QStringLiteral("Times New Roman"), 6, false));

@@ -9,8 +9,10 @@ namespace wortava {
 
 class Label;
 class PictureBox;
+class PushLabel;
 
-// The first screen: banner, title, the blinking "Start" label and the credits.
+// The first screen: banner, title, the blinking "Start" label and the credits. "Start" holds the
+// keyboard focus, so Return or Space opens the menu as a click does.
 class StartScreen : public Screen {
     Q_OBJECT
 public:
@@ -21,7 +23,7 @@ public:
 
     PictureBox* Picture1;
     Label* lblTitel;
-    Label* lblstart;
+    PushLabel* lblstart;
     Label* lblnamen;
     QTimer* Timer1;
 

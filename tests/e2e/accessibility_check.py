@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads the running program's accessible tree as a screen reader does, through AT-SPI, on every
-screen: each control's role and name, the windows' names, the verdict box's text after an
-answer, and that the hidden evaluation log is never exposed. Drives the program through the
+screen: each control's role and name, the windows' names and descriptions, the verdict box's text
+after an answer, and that the hidden evaluation log is never exposed. Drives the program through the
 accessible actions, and types with xdotool where a screen reader user would type."""
 import subprocess
 import sys
@@ -110,7 +110,7 @@ def expect(win, wanted):
     missing = [w for w in wanted if w not in have]
     if missing:
         fail("%s: missing %s; it has %s" % (win.name, missing, have))
-    unnamed = [r for r, n in have if r in ("text", "password text", "push button", "image") and not n]
+    unnamed = [r for r, n in have if r in ("text", "password text", "push button", "image", "radio button") and not n]
     if unnamed:
         fail("%s: controls without a name: %s" % (win.name, unnamed))
     ok("%s: %s" % (win.name, ", ".join("%s '%s'" % rn for rn in wanted)))
@@ -133,6 +133,23 @@ def verdict_box():
     return wait("the verdict box", probe)
 
 
+def described(win, answers, spelled):
+    """The window's description, which a screen reader reads as the window becomes active, holds
+    the question and both answers; spelling answers spell their letters."""
+    question = find(win, "text", "Frage").queryText()
+    question = question.getText(0, question.characterCount)
+    want = "%s Antworten: " % question
+    if not (win.description.startswith(want) and all(a in win.description for a in answers)):
+        fail("%s: the window's description is %r, not the question with %s" % (win.name, win.description, answers))
+    if spelled:
+        for a in answers:
+            node = find(win, "push button", a)
+            letters = ", ".join(ch if ch != " " else "Leerzeichen" for ch in a)
+            if node.description != letters:
+                fail("%s: answer '%s' is described as %r, not spelled %r" % (win.name, a, node.description, letters))
+    ok("%s: the window describes the question and both answers%s" % (win.name, ", spelled" if spelled else ""))
+
+
 def quiz(menu, button, title, answers, picture):
     """answers: the wrong one first."""
     press(menu, "push button", button)
@@ -146,20 +163,21 @@ def quiz(menu, button, title, answers, picture):
         if any(n == bad for _, n in controls(win)):
             fail("%s: an answer button is still named '%s'" % (title, bad))
     no_log(win)
+    described(win, answers, title.startswith("Rechtschreibung"))
     press(win, "push button", answers[0])
     box = verdict_box()
-    said = [t for t in texts(box) if t in (RIGHT, WRONG)]
-    want = WRONG
-    if want not in said:
-        fail("%s: the verdict box reads %r, expected '%s'" % (title, said, want))
-    if box.description not in (RIGHT, WRONG):
-        fail("%s: the verdict box's description is '%s', not its text" % (title, box.description))
-    ok("%s: the verdict box is announced as '%s'" % (title, box.description))
+    said = [c.name for c in descendants(box) if c.getRoleName() == "label" and c.name in (RIGHT, WRONG)]
+    if said != [WRONG]:
+        fail("%s: the verdict box's labels read %r, expected '%s' once" % (title, said, WRONG))
+    if box.description in (RIGHT, WRONG):
+        fail("%s: the verdict box repeats its text as its description" % title)
+    ok("%s: the verdict box reads '%s' once" % (title, said[0]))
     press(box, "push button", "OK")
     wait("the verdict box to close", lambda: not any(
         w.name == "Wortava" and w.getRoleName() in ("dialog", "alert") for w in windows()))
     after = window(title.replace("Frage 1", "Frage 2").replace("Zeitformen", "Zeiten"))
     no_log(after)
+    described(after, answers, False)
     press(after, "push button", "zurück zum Menu")
     return window("Menuauswahl")
 
@@ -167,11 +185,14 @@ def quiz(menu, button, title, answers, picture):
 def main():
     wait("the program on the accessibility bus", application, 30)
     start = window("Wortava")
-    expect(start, [("frame", "Wortava"), ("image", "Bild: Wortava"), ("label", "Wortava"), ("label", "Start")])
-    # The start screen opens the menu on a click only.
-    extents = find(start, "label", "Start").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    xdotool("mousemove", str(extents.x + extents.width // 2), str(extents.y + extents.height // 2),
-            "click", "1")
+    expect(start, [("frame", "Wortava"), ("image", "Bild: Wortava"), ("label", "Wortava"), ("push button", "Start")])
+    # "Start" holds the focus and a screen reader can press it.
+    wait("'Start' to have the focus", lambda: find(start, "push button", "Start").getState()
+         .contains(pyatspi.STATE_FOCUSED))
+    action = find(start, "push button", "Start").queryAction()
+    if not any(action.getName(i).lower() == "press" for i in range(action.nActions)):
+        fail("'Start' has no press action: %r" % [action.getName(i) for i in range(action.nActions)])
+    press(start, "push button", "Start")
 
     menu = window("Menuauswahl")
     expect(menu, [("frame", "Menuauswahl"), ("text", "Name"), ("push button", "Rechtschreibung"),
@@ -196,7 +217,15 @@ def main():
     expect(editor, [("frame", "Datenbank Editor")] +
            [("text", c) for c in ("Bild", "Frage", "falsche Antwort", "richtige Antwort", "Schwierigkeitsgrad")] +
            [("push button", b) for b in ("Neuer Datensatz", "Datensatz löschen", "<<zurück", "vorwärts>>",
-                                         "zurück zum Menu")])
+                                         "zurück zum Menu")] +
+           [("radio button", o) for o in ("Grammatiktabelle", "Rechtschreibungstabelle", "Zeiten")])
+    for option in ("Grammatiktabelle", "Rechtschreibungstabelle", "Zeiten"):
+        relations = find(editor, "radio button", option).getRelationSet()
+        labels = [r.getTarget(i).name for r in relations if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                  for i in range(r.getNTargets())]
+        if labels != [option]:
+            fail("editor: option '%s' is labelled by %r" % (option, labels))
+    ok("editor: each table option is labelled by the label beside it")
     ok("every control of every screen has a name")
 
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A whole spelling round played with the keyboard alone, as the classic controls allow: Tab to an
 # answer, Space to press it, Return on the verdict box, Escape for "Nein"; the results file is
-# written. The one pointer action is the click on "Start", since no key opens the menu. Enter
-# and Escape in the menu's name box press nothing.
+# written. Return on "Start", which holds the focus, opens the menu. Enter and Escape in the
+# menu's name box press nothing.
 # Usage: keyboard_session.sh <wortava executable> <bilder folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,7 +16,7 @@ x11_spawn "$tmp/wortava.log" env -C "$tmp/work" XDG_CONFIG_HOME="$tmp/config" XD
     XDG_RUNTIME_DIR="$tmp/runtime" "$tmp/prog/wortava"
 
 start=$(wait_window '^Wortava$' 20)
-click "$start" 212 196 # "Start"
+key "$start" Return # on "Start"
 menu=$(wait_window '^Menuauswahl$')
 
 # The name box has the focus; Enter and Escape there press no button.

@@ -8,6 +8,7 @@
 #include "store/StoreError.h"
 #include "testsupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
@@ -174,6 +175,24 @@ TEST_F(EditorTest, OpensOnTheFirstGrammarRecordWithNoOptionAndTheFocusOnBack) {
     editor->cmdvor->click();
     EXPECT_EQ(editor->txtfalsch->cursorPosition(), 0);
     EXPECT_TRUE(editor->Adodc1.mode() == store::OpenMode::ReadWrite);
+}
+
+// The options have no caption; a screen reader names each after the label beside it.
+TEST_F(EditorTest, EachTableOptionIsNamedAndLabelledByTheLabelBesideIt) {
+    open();
+    const std::pair<QRadioButton*, Label*> options[] = {{editor->optgramm, editor->lblgrammatik},
+                                                        {editor->optrecht, editor->lblrecht},
+                                                        {editor->optzeiten, editor->Label5}};
+    for (const auto& [option, label] : options) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(option);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(option->text().isEmpty()) << "no caption of its own";
+        EXPECT_EQ(node->text(QAccessible::Name), label->text());
+        const auto labels = node->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1) << label->text().toStdString();
+        EXPECT_EQ(labels.front().first->object(), label);
+    }
+    EXPECT_EQ(editor->lblgrammatik->text(), QStringLiteral("Grammatiktabelle"));
 }
 
 TEST_F(EditorTest, TabAndShiftTabVisitEveryControlOfTheTabOrderAndSpaceChoosesATable) {

@@ -2,6 +2,7 @@
 #include "platform/MessageBoxes.h"
 #include "shell/StartScreen.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -64,13 +65,14 @@ TEST_F(StartScreenTest, StartBlinksSilverThenBlackEveryTick) {
     EXPECT_EQ(start->lblstart->textColor(), black) << "any colour but black turns black";
 }
 
-TEST_F(StartScreenTest, OnlyAClickOnStartOpensTheMenu) {
-    for (int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter, Qt::Key_S}) {
-        QTest::keyClick(start, static_cast<Qt::Key>(key));
-        QTest::keyClick(start->lblstart, static_cast<Qt::Key>(key));
-    }
+TEST_F(StartScreenTest, AClickOnStartOpensTheMenuAndNothingElseDoes) {
     QTest::mouseClick(start->lblTitel, Qt::LeftButton);
-    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr);
+    for (int key : {Qt::Key_S, Qt::Key_Escape, Qt::Key_Tab})
+        QTest::keyClick(start->lblstart, static_cast<Qt::Key>(key));
+    QTest::keyClick(start->lblstart, Qt::Key_Return, Qt::ControlModifier);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(start->lblstart, &held);
+    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr) << "no other key, no held key, no other label";
 
     QPointer<StartScreen> alive = start;
     QTest::mouseClick(start->lblstart, Qt::LeftButton);
@@ -78,6 +80,48 @@ TEST_F(StartScreenTest, OnlyAClickOnStartOpensTheMenu) {
     EXPECT_EQ(ScreenRegistry::find(ScreenId::Start), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull()) << "the start screen and its timer are gone";
+}
+
+// Without a mouse: "Start" holds the focus from the start, and Return, Enter (also on the keypad)
+// or Space press it as a click does.
+TEST_F(StartScreenTest, ReturnEnterOrSpaceOnStartOpensTheMenu) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                              {Qt::Key_Enter, Qt::KeypadModifier},
+                                                              {Qt::Key_Space, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        if (!start) {
+            start = new StartScreen;
+            start->load();
+            start->show();
+        }
+        EXPECT_EQ(start->focusWidget(), start->lblstart);
+        EXPECT_EQ(start->lblstart->focusPolicy(), Qt::StrongFocus);
+        QTest::keyClick(start->lblstart, key, modifiers);
+        Screen* menu = ScreenRegistry::find(ScreenId::Menu);
+        ASSERT_NE(menu, nullptr) << "key " << key;
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        start = nullptr;
+    }
+}
+
+// A screen reader meets a push button named "Start" whose press action opens the menu; the
+// screen shows the same label as before.
+TEST_F(StartScreenTest, StartIsAPushButtonToAScreenReader) {
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(start->lblstart);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Start"));
+    EXPECT_TRUE(node->state().focusable);
+    QAccessibleActionInterface* actions = node->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_EQ(start->lblstart->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(start->lblstart->autoFillBackground());
+
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr) << "pressed once the reader's call has returned";
+    EXPECT_TRUE(QTest::qWaitFor([] { return ScreenRegistry::find(ScreenId::Menu) != nullptr; }, 5000));
 }
 
 TEST_F(StartScreenTest, MinimisedAnywayItComesBackWhereItWas) {
