@@ -8,6 +8,7 @@
 #include "store/Database.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPageLayout>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -461,6 +463,32 @@ bool writeWorksheetPdf(const QString& path, const QList<Sheet>& sheets, const Sh
         if (error)
             *error = out.errorString();
         return false;
+    }
+    return true;
+}
+
+bool writePracticeSheets(const auswertung::ClassResults& results, const QList<SheetQuestion>& database,
+                         const QString& folder, int count, const SheetOptions& options,
+                         QMap<QString, QString>* written, QStringList* notes, QString* error) {
+    QSet<QString> used;
+    for (const QString& pupil : pupilsOf(results)) {
+        const QList<SheetQuestion> questions = practiceQuestions(results, pupil, {}, count, database);
+        if (questions.isEmpty())
+            continue;
+        // Pupils type any name; the file gets a clean one, numbered where two clean names meet.
+        const QString base = QStringLiteral("uebungsblatt-") + cleanPictureBaseName(pupil);
+        QString name = base + QStringLiteral(".pdf");
+        for (int n = 2; used.contains(name.toLower()); ++n)
+            name = base + QStringLiteral("-%1.pdf").arg(n);
+        used.insert(name.toLower());
+        QStringList sheetNotes;
+        if (!writeWorksheetPdf(QDir(folder).filePath(name), {Sheet{practiceTitle(pupil), pupil, questions}},
+                               options, &sheetNotes, error))
+            return false;
+        if (notes)
+            for (const QString& n : sheetNotes)
+                notes->append(name + QStringLiteral(", ") + n);
+        written->insert(pupil, name);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -72,5 +73,12 @@ PlacedAnswers placeAnswers(const SheetQuestion& q, float draw);
 // line for each picture that could not be drawn. False with *error set on failure.
 bool writeWorksheetPdf(const QString& path, const QList<Sheet>& sheets, const SheetOptions& options,
                        QStringList* notes, QString* error);
+
+// One practice sheet per pupil who missed a question, each in a file of its own in `folder`
+// ("uebungsblatt-lena.pdf"). Returns pupil -> file name for those written; false with *error set when
+// a file cannot be written.
+bool writePracticeSheets(const auswertung::ClassResults& results, const QList<SheetQuestion>& database,
+                         const QString& folder, int count, const SheetOptions& options,
+                         QMap<QString, QString>* written, QStringList* notes, QString* error);
 
 } // namespace wortava::arbeitsblatt

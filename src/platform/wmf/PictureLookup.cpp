@@ -73,17 +73,25 @@ QString cleanPictureBaseName(const QString& baseName) {
     return out.isEmpty() ? QStringLiteral("bild") : out.left(64);
 }
 
-QString freePictureBaseName(const QString& pictureFolder, const QString& baseName, const QString& ending) {
+QString freePictureBaseName(const QString& pictureFolder, const QString& baseName, const QString& ending,
+                            const std::function<bool(const QString& existing)>& mayReuse) {
     const QDir folder(pictureFolder);
     // A file of the same name in a format the quiz looks for first would hide the new picture.
     const auto hiddenBy = [&](const QString& b) {
         for (const QString& e : questionPictureEndings()) {
             if (e == ending)
-                return false;
+                break;
             if (QFileInfo::exists(folder.filePath(b + e)))
                 return true;
         }
-        return false;
+        if (!mayReuse)
+            return false;
+        // Without a teacher to ask, the new picture must not hide one of a later ending either.
+        for (const QString& e : questionPictureEndings())
+            if (e != ending && QFileInfo::exists(folder.filePath(b + e)))
+                return true;
+        const QString same = folder.filePath(b + ending);
+        return QFileInfo::exists(same) && !mayReuse(same);
     };
     const QString clean = cleanPictureBaseName(baseName);
     QString base = clean;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace wortava {
 
@@ -31,7 +32,10 @@ QString cleanPictureBaseName(const QString& baseName);
 
 // The name a picture file `baseName` + `ending` (".png", lower case) is copied into `pictureFolder`
 // under: its clean name, or "<clean>-2", "-3" … while a file of that name in an ending the quiz looks
-// for first would hide it. A file of the returned name and ending may exist already.
-QString freePictureBaseName(const QString& pictureFolder, const QString& baseName, const QString& ending);
+// for first would hide it. A file of the returned name and ending may exist already. When `mayReuse` is
+// given (nobody to ask), so does a file of the name in any other ending, and one of the same ending
+// that `mayReuse` refuses (called with the file's path).
+QString freePictureBaseName(const QString& pictureFolder, const QString& baseName, const QString& ending,
+                            const std::function<bool(const QString& existing)>& mayReuse = {});
 
 } // namespace wortava
