@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 // Worksheets as a teacher prints them: read back from the PDF as text and as a rendered page.
-#include "Worksheet.h"
 #include "WmfWriter.h"
+#include "Worksheet.h"
 #include "testsupport.h"
 #include "tools_support.h"
 
@@ -55,8 +55,8 @@ bool havePoppler() {
            !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
 }
 
-#define REQUIRE_POPPLER()                                                                                  \
-    if (!havePoppler())                                                                                    \
+#define REQUIRE_POPPLER()                                                                                    \
+    if (!havePoppler())                                                                                      \
     GTEST_SKIP() << "pdftotext/pdftoppm not installed (poppler-utils, scripts/install-deps --test)"
 
 int pageCount(const QString& pdf) {
@@ -69,15 +69,17 @@ int pageCount(const QString& pdf) {
 QString pdfText(const QString& pdf, int page = 0) {
     QStringList args{QStringLiteral("-layout")};
     if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
     return run(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-")).out;
 }
 
 QImage renderPage(const QString& pdf, int page, const QString& dir) {
     const QString stem = QDir(dir).filePath(QStringLiteral("seite"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
-                                     QStringLiteral("-l"), QString::number(page), pdf, stem});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+         stem});
     return QImage(stem + QStringLiteral(".png"));
 }
 
@@ -132,8 +134,9 @@ protected:
         testsupport::writeFile(path("bilder/blau.wmf"), w.finish());
         QList<toolstest::Values> spelling;
         for (int n = 1; n <= 12; ++n)
-            spelling.append({QStringLiteral("Wie schreibt man Wort %1?").arg(n), QStringLiteral("Falsch%1").arg(n),
-                             QStringLiteral("Richtig%1").arg(n), QStringLiteral("leicht"),
+            spelling.append({QStringLiteral("Wie schreibt man Wort %1?").arg(n),
+                             QStringLiteral("Falsch%1").arg(n), QStringLiteral("Richtig%1").arg(n),
+                             QStringLiteral("leicht"),
                              n == 1 ? QStringLiteral("blau") : QStringLiteral("fehlt%1").arg(n)});
         toolstest::makeQuestionDb(db(), QuestionTable::Rechtschreibung, spelling);
     }
@@ -157,9 +160,10 @@ TEST(SheetTitles, PupilsNamesTakeTheGenitive) {
 TEST_F(Sheets, TableSheetHasItsPagesTextPictureAndKey) {
     REQUIRE_POPPLER();
     const QString pdf = path(QStringLiteral("blatt.pdf"));
-    const Outcome r = run(tool("wortava-arbeitsblatt"),
-                          base() << QStringLiteral("--tabelle") << QStringLiteral("rechtschreibung")
-                                 << QStringLiteral("--anzahl") << QStringLiteral("8") << QStringLiteral("-o") << pdf);
+    const Outcome r =
+        run(tool("wortava-arbeitsblatt"),
+            base() << QStringLiteral("--tabelle") << QStringLiteral("rechtschreibung")
+                   << QStringLiteral("--anzahl") << QStringLiteral("8") << QStringLiteral("-o") << pdf);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("1 Blatt mit 8 Fragen"))) << r.out.toStdString();
     // A missing picture is named, and the sheet is written all the same.
@@ -170,7 +174,8 @@ TEST_F(Sheets, TableSheetHasItsPagesTextPictureAndKey) {
     const QString first = pdfText(pdf, 1);
     EXPECT_TRUE(first.contains(QStringLiteral("Arbeitsblatt Rechtschreibung")));
     EXPECT_TRUE(first.contains(QStringLiteral("Name:")));
-    EXPECT_TRUE(first.contains(QStringLiteral("Datum: ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    EXPECT_TRUE(first.contains(QStringLiteral("Datum: ") +
+                               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     EXPECT_TRUE(first.contains(QStringLiteral("Wie schreibt man Wort 1?")));
     const QString all = pdfText(pdf);
     EXPECT_TRUE(all.contains(QStringLiteral("Wie schreibt man Wort 8?")));
@@ -204,8 +209,8 @@ TEST(SheetKey, FollowsTheDrawsAndEachTablesRule) {
     Sheet sheet{QStringLiteral("Probe"), QString(), {}};
     for (int i = 0; i < 4; ++i)
         sheet.questions.append(SheetQuestion{tables[i], QStringLiteral("Frage %1").arg(i + 1),
-                                             QStringLiteral("nein%1").arg(i + 1), QStringLiteral("ja%1").arg(i + 1),
-                                             QString()});
+                                             QStringLiteral("nein%1").arg(i + 1),
+                                             QStringLiteral("ja%1").arg(i + 1), QString()});
     int next = 0;
     SheetOptions options{dir.path(), QDate(2026, 12, 19), [&] { return draws[next++]; }};
     const QString pdf = QDir(dir.path()).filePath(QStringLiteral("probe.pdf"));
@@ -224,12 +229,13 @@ protected:
     void SetUp() override {
         Sheets::SetUp();
         const auto q = [](int n, bool right) {
-            return Played{QStringLiteral("Wie schreibt man Wort %1?").arg(n), QStringLiteral("Richtig%1").arg(n),
+            return Played{QStringLiteral("Wie schreibt man Wort %1?").arg(n),
+                          QStringLiteral("Richtig%1").arg(n),
                           right ? QStringLiteral("Richtig%1").arg(n) : QStringLiteral("Falsch%1").arg(n)};
         };
         for (int round = 0; round < 3; ++round)
-            toolstest::playRound(dir.path(), QStringLiteral("Lena"), QuestionTable::Rechtschreibung, round == 0,
-                                 {q(1, true), q(2, round != 0), q(3, false), q(4, true)});
+            toolstest::playRound(dir.path(), QStringLiteral("Lena"), QuestionTable::Rechtschreibung,
+                                 round == 0, {q(1, true), q(2, round != 0), q(3, false), q(4, true)});
         toolstest::playRound(dir.path(), QStringLiteral("Ben"), QuestionTable::Rechtschreibung, true,
                              {q(5, false), q(1, true)});
     }
@@ -238,8 +244,9 @@ protected:
 TEST_F(PracticeSheets, APupilsSheetHoldsTheMostMissedFirst) {
     REQUIRE_POPPLER();
     const QString pdf = path(QStringLiteral("lena.pdf"));
-    const Outcome r = run(tool("wortava-arbeitsblatt"),
-                          base() << QStringLiteral("--schueler") << QStringLiteral("Lena") << QStringLiteral("-o") << pdf);
+    const Outcome r =
+        run(tool("wortava-arbeitsblatt"),
+            base() << QStringLiteral("--schueler") << QStringLiteral("Lena") << QStringLiteral("-o") << pdf);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     ASSERT_EQ(pageCount(pdf), 2);
     const QString text = pdfText(pdf, 1);
@@ -253,7 +260,10 @@ TEST_F(PracticeSheets, APupilsSheetHoldsTheMostMissedFirst) {
 
     // The class: one sheet each, each with its own key, in one file.
     const QString klasse = path(QStringLiteral("klasse.pdf"));
-    ASSERT_EQ(run(tool("wortava-arbeitsblatt"), base() << QStringLiteral("--klasse") << QStringLiteral("-o") << klasse).exitCode, 0);
+    ASSERT_EQ(run(tool("wortava-arbeitsblatt"),
+                  base() << QStringLiteral("--klasse") << QStringLiteral("-o") << klasse)
+                  .exitCode,
+              0);
     ASSERT_EQ(pageCount(klasse), 4);
     EXPECT_TRUE(pdfText(klasse, 1).contains(QStringLiteral("Bens Übungsblatt")));
     EXPECT_TRUE(pdfText(klasse, 2).contains(QStringLiteral("Lösungen: Bens Übungsblatt")));
@@ -261,8 +271,9 @@ TEST_F(PracticeSheets, APupilsSheetHoldsTheMostMissedFirst) {
 
     // A name without results writes nothing.
     const QString none = path(QStringLiteral("niemand.pdf"));
-    const Outcome missing = run(tool("wortava-arbeitsblatt"),
-                                base() << QStringLiteral("--schueler") << QStringLiteral("Mia") << QStringLiteral("-o") << none);
+    const Outcome missing =
+        run(tool("wortava-arbeitsblatt"),
+            base() << QStringLiteral("--schueler") << QStringLiteral("Mia") << QStringLiteral("-o") << none);
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("keine Ergebnisse"))) << missing.err.toStdString();
     EXPECT_FALSE(QFile::exists(none));
@@ -271,12 +282,13 @@ TEST_F(PracticeSheets, APupilsSheetHoldsTheMostMissedFirst) {
 TEST_F(PracticeSheets, TheReportWritesAndLinksEachPupilsSheet) {
     REQUIRE_POPPLER();
     const QString out = path(QStringLiteral("bericht"));
-    const Outcome r = run(tool("wortava-auswertung"),
-                          {path(QStringLiteral("auswertung")), QStringLiteral("--db"), db(), QStringLiteral("--out"),
-                           out, QStringLiteral("--arbeitsblaetter")});
+    const Outcome r =
+        run(tool("wortava-auswertung"), {path(QStringLiteral("auswertung")), QStringLiteral("--db"), db(),
+                                         QStringLiteral("--out"), out, QStringLiteral("--arbeitsblaetter")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("2 Übungsblätter"))) << r.out.toStdString();
-    const QString html = QString::fromUtf8(testsupport::readFile(QDir(out).filePath(QStringLiteral("bericht.html"))));
+    const QString html =
+        QString::fromUtf8(testsupport::readFile(QDir(out).filePath(QStringLiteral("bericht.html"))));
     EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"uebungsblatt-lena.pdf\">"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"uebungsblatt-ben.pdf\">")));
     const QString lena = QDir(out).filePath(QStringLiteral("uebungsblatt-lena.pdf"));
@@ -301,11 +313,15 @@ TEST_F(Sheets, WrongCallsAndMissingFilesWriteNothing) {
     } cases[] = {
         {{QStringLiteral("--anzahl"), QStringLiteral("5")}, 2}, // neither table nor pupil
         {{QStringLiteral("--tabelle"), QStringLiteral("mathe")}, 2},
-        {{QStringLiteral("--tabelle"), QStringLiteral("zeiten"), QStringLiteral("--anzahl"), QStringLiteral("0")}, 2},
-        {{QStringLiteral("--tabelle"), QStringLiteral("zeiten"), QStringLiteral("--anzahl"), QStringLiteral("101")}, 2},
+        {{QStringLiteral("--tabelle"), QStringLiteral("zeiten"), QStringLiteral("--anzahl"),
+          QStringLiteral("0")},
+         2},
+        {{QStringLiteral("--tabelle"), QStringLiteral("zeiten"), QStringLiteral("--anzahl"),
+          QStringLiteral("101")},
+         2},
         {{QStringLiteral("--schueler"), QStringLiteral("Lena"), QStringLiteral("--klasse")}, 2},
         {{QStringLiteral("--tabelle"), QStringLiteral("zeiten")}, 1}, // an empty table
-        {{QStringLiteral("--klasse")}, 1},                             // no results yet
+        {{QStringLiteral("--klasse")}, 1},                            // no results yet
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -313,9 +329,10 @@ TEST_F(Sheets, WrongCallsAndMissingFilesWriteNothing) {
         EXPECT_EQ(r.exitCode, c.exit) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(pdf));
     }
-    const Outcome r = run(tool("wortava-arbeitsblatt"),
-                          {QStringLiteral("--db"), path(QStringLiteral("fehlt.mdb")), QStringLiteral("--tabelle"),
-                           QStringLiteral("grammatik"), QStringLiteral("-o"), pdf});
+    const Outcome r =
+        run(tool("wortava-arbeitsblatt"),
+            {QStringLiteral("--db"), path(QStringLiteral("fehlt.mdb")), QStringLiteral("--tabelle"),
+             QStringLiteral("grammatik"), QStringLiteral("-o"), pdf});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("nicht gefunden"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
