@@ -110,6 +110,7 @@ private:
     void picture(const QString& name, int number, const QRectF& box);
     void keyPage(const Sheet& sheet, const QList<Placed>& placed, const Page& page, double y);
 
+    QPdfWriter& writer_;
     QPainter& p_;
     const SheetOptions& o_;
     QStringList* notes_;
@@ -317,10 +318,9 @@ void SheetPainter::paint(const Sheet& sheet, bool* newPageFirst) {
     }
     QList<Page> pages;
     layout(placed, pages);
-    auto& writer = static_cast<QPdfWriter&>(*p_.device());
     for (int n = 0; n < pages.size(); ++n) {
         if (!*newPageFirst)
-            writer.newPage();
+            writer_.newPage();
         *newPageFirst = false;
         double y = 0;
         header(sheet, pages[n], n + 1, int(pages.size()), &y);
@@ -452,7 +452,7 @@ bool writeWorksheetPdf(const QString& path, const QList<Sheet>& sheets, const Sh
                 *error = QStringLiteral("Das PDF kann nicht angelegt werden.");
             return false;
         }
-        SheetPainter sheetPainter(painter, options, notes);
+        SheetPainter sheetPainter(writer, painter, options, notes);
         bool first = true;
         for (const Sheet& sheet : sheets)
             sheetPainter.paint(sheet, &first);

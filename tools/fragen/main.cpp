@@ -61,8 +61,10 @@ void reportPictures(const PictureCopy& copy) {
     for (qsizetype i = 0; i < copy.missing.size() && i < kShown; ++i)
         err(QStringLiteral("Hinweis: Bild fehlt: ") + copy.missing[i]);
     if (copy.missing.size() > kShown)
-        err(QStringLiteral("Hinweis: … und bei %1 weiteren Datensätzen fehlt das Bild.")
-                .arg(copy.missing.size() - kShown));
+        err(copy.missing.size() == kShown + 1
+                ? QStringLiteral("Hinweis: … und bei einem weiteren Datensatz fehlt das Bild.")
+                : QStringLiteral("Hinweis: … und bei %1 weiteren Datensätzen fehlt das Bild.")
+                      .arg(copy.missing.size() - kShown));
     for (const QString& r : copy.renamed)
         err(QStringLiteral("Hinweis: ") + r);
 }
