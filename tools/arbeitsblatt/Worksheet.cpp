@@ -96,8 +96,9 @@ struct Page {
 
 class SheetPainter {
 public:
-    SheetPainter(QPainter& p, const SheetOptions& o, QStringList* notes)
-        : p_(p)
+    SheetPainter(QPdfWriter& w, QPainter& p, const SheetOptions& o, QStringList* notes)
+        : writer_(w)
+        , p_(p)
         , o_(o)
         , notes_(notes) {}
 
