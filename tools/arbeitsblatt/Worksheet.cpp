@@ -315,6 +315,8 @@ void SheetPainter::paint(const Sheet& sheet, bool* newPageFirst) {
         const double answers = item.answersStacked ? a1 + mm(2) + a2 : std::max(a1, a2);
         const double text = textHeight(p_, body_, q.question, item.textWidth) + item.answerGap + answers;
         item.height = std::max(text, item.withPicture ? mm(kPictureHeightMm) : 0.0) + mm(kGapMm);
+        // A question longer than a page is cut at the page's end rather than run over the footer.
+        item.height = std::min(item.height, bottom_ - mm(kTopMm + laterHeaderMm()));
         placed.append(item);
     }
     QList<Page> pages;
@@ -330,7 +332,9 @@ void SheetPainter::paint(const Sheet& sheet, bool* newPageFirst) {
             continue;
         }
         for (const qsizetype i : pages[n].items) {
+            p_.setClipRect(QRectF(0, y, mm(kPageWidthMm), std::min(placed[i].height, bottom_ - y)));
             question(placed[i], int(i) + 1, y);
+            p_.setClipping(false);
             y += placed[i].height;
         }
     }
