@@ -36,6 +36,7 @@ struct SheetOptions {
 };
 
 inline constexpr int kMaxQuestions = 100;
+inline constexpr int kDefaultQuestions = 10;
 
 // "Lenas Übungsblatt", "Jonas’ Übungsblatt".
 QString practiceTitle(const QString& pupil);

@@ -57,8 +57,10 @@ int main(int argc, char** argv) {
         QStringLiteral("TABELLE"));
     const QCommandLineOption countOption(
         QStringLiteral("anzahl"),
-        QStringLiteral("Höchstens so viele Fragen je Blatt (1 bis %1, Vorgabe 10).").arg(kMaxQuestions),
-        QStringLiteral("N"), QStringLiteral("10"));
+        QStringLiteral("Höchstens so viele Fragen je Blatt (1 bis %1, Vorgabe %2).")
+            .arg(kMaxQuestions)
+            .arg(kDefaultQuestions),
+        QStringLiteral("N"), QString::number(kDefaultQuestions));
     const QCommandLineOption dbOption(
         QStringLiteral("db"), QStringLiteral("Fragendatenbank (ohne Angabe: db1.mdb im aktuellen Ordner)."),
         QStringLiteral("DATEI"), QStringLiteral("db1.mdb"));

@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
         try {
             const auto rows = database.isEmpty() ? QList<arbeitsblatt::SheetQuestion>{}
                                                  : arbeitsblatt::allQuestions(database);
-            if (!arbeitsblatt::writePracticeSheets(results, rows, out, 10, options, &sheets, &notes, &why)) {
+            if (!arbeitsblatt::writePracticeSheets(results, rows, out, arbeitsblatt::kDefaultQuestions,
+                                                   options, &sheets, &notes, &why)) {
                 err(QStringLiteral("Fehler: Ein Übungsblatt konnte nicht geschrieben werden: ") + why);
                 return kExitFailure;
             }
@@ -191,7 +192,9 @@ int main(int argc, char** argv) {
             .arg(QString::number(results.filesRead), QString::number(answers),
                  skipped ? QStringLiteral(" (%1 Zeilen übersprungen)").arg(skipped) : QString(),
                  QDir::toNativeSeparators(outDir.absolutePath()),
-                 sheets.isEmpty() ? QString() : QStringLiteral(" und %1 Übungsblätter").arg(sheets.size()));
+                 sheets.isEmpty()     ? QString()
+                 : sheets.size() == 1 ? QStringLiteral(" und 1 Übungsblatt")
+                                      : QStringLiteral(" und %1 Übungsblätter").arg(sheets.size()));
     std::fputs(summary.toLocal8Bit().constData(), stdout);
     return 0;
 }
