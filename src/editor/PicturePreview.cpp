@@ -164,37 +164,7 @@ void PicturePreview::show(const QImage& image, const QString& line) {
 }
 
 QString PicturePreview::cleanBaseName(const QString& baseName) {
-    QString out;
-    for (const QChar c : baseName.toLower()) {
-        switch (c.unicode()) {
-        case u'ä':
-            out += QLatin1String("ae");
-            continue;
-        case u'ö':
-            out += QLatin1String("oe");
-            continue;
-        case u'ü':
-            out += QLatin1String("ue");
-            continue;
-        case u'ß':
-            out += QLatin1String("ss");
-            continue;
-        default:
-            break;
-        }
-        // Other accents fall away (é -> e); anything else that is not a plain letter or digit is a "_".
-        const QString plain = QString(c).normalized(QString::NormalizationForm_D);
-        const QChar base = plain.isEmpty() ? c : plain.front();
-        if ((base >= u'a' && base <= u'z') || (base >= u'0' && base <= u'9') || base == u'-')
-            out += base;
-        else if (!out.endsWith(QLatin1Char('_')))
-            out += QLatin1Char('_');
-    }
-    while (out.startsWith(QLatin1Char('_')) || out.startsWith(QLatin1Char('-')))
-        out.remove(0, 1);
-    while (out.endsWith(QLatin1Char('_')) || out.endsWith(QLatin1Char('-')))
-        out.chop(1);
-    return out.isEmpty() ? QStringLiteral("bild") : out.left(64);
+    return cleanPictureBaseName(baseName);
 }
 
 void PicturePreview::onChoose() {
@@ -213,20 +183,8 @@ void PicturePreview::onChoose() {
             kCaption, MessageButtons::Ok);
         return;
     }
-    QString base = cleanBaseName(source.completeBaseName());
+    const QString base = freePictureBaseName(pictureFolder(), source.completeBaseName(), ending);
     const QDir folder(pictureFolder());
-    // A file of the same name in a format the quiz looks for first would hide the new picture.
-    const auto hiddenBy = [&](const QString& b) {
-        for (const QString& e : questionPictureEndings()) {
-            if (e == ending)
-                return false;
-            if (QFileInfo::exists(folder.filePath(b + e)))
-                return true;
-        }
-        return false;
-    };
-    for (int n = 2; hiddenBy(base) && n < 1000; ++n)
-        base = cleanBaseName(source.completeBaseName()) + QLatin1Char('-') + QString::number(n);
     const QString target = folder.filePath(base + ending);
 
     const bool same =

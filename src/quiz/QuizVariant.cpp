@@ -9,7 +9,7 @@ const QuizVariant kSpelling{
     .loadStem = "Rechtschreibung",
     .answerStem = "Rechtschreibung",
     .replayStem = "Rechtschreibung",
-    .placement = Placement::LowDrawWrongLeft,
+    .placement = store::placementOf(store::QuestionTable::Rechtschreibung),
     .clampTarget = ClampTarget::LastRecord,
     .clampOrder = ClampOrder::AfterLastFirst,
     .questionBox = "txtausgabe",
@@ -37,7 +37,7 @@ const QuizVariant kGrammar{
     .loadStem = "Grammatik",
     .answerStem = "Grammatik",
     .replayStem = "Grammatik",
-    .placement = Placement::LowDrawCorrectLeft,
+    .placement = store::placementOf(store::QuestionTable::Grammatik),
     .clampTarget = ClampTarget::FirstRecord,
     .clampOrder = ClampOrder::AfterLastFirst,
     .questionBox = "Text1",
@@ -64,7 +64,7 @@ const QuizVariant kTenses{
     .loadStem = "Zeitformen",
     .answerStem = "Zeiten",
     .replayStem = "Zeitenformen",
-    .placement = Placement::LowDrawCorrectLeft,
+    .placement = store::placementOf(store::QuestionTable::Zeiten),
     .clampTarget = ClampTarget::LastRecord,
     .clampOrder = ClampOrder::BeforeFirstFirst,
     .questionBox = "txtfrage",
@@ -83,11 +83,5 @@ const QuizVariant kTenses{
     .tabOrder = {Focusable::Question, Focusable::Answer0, Focusable::Answer1, Focusable::Back},
     .tabCount = 4,
 };
-
-bool wrongAnswerLeft(Placement placement, float r) {
-    if (placement == Placement::LowDrawWrongLeft)
-        return r <= 0.5f;
-    return !(r < 0.5f);
-}
 
 } // namespace wortava::quiz

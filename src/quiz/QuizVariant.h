@@ -2,6 +2,7 @@
 
 #include "platform/Screens.h"
 #include "platform/SystemColors.h"
+#include "store/AnswerPlacement.h"
 #include "store/Questions.h"
 
 #include <QColor>
@@ -11,7 +12,8 @@
 
 namespace wortava::quiz {
 
-enum class Placement { LowDrawWrongLeft, LowDrawCorrectLeft };
+using store::Placement;
+using store::wrongAnswerLeft;
 enum class ClampTarget { LastRecord, FirstRecord };
 enum class ClampOrder { AfterLastFirst, BeforeFirstFirst };
 enum class WindowKind { FixedCentred, SizableDefault };
@@ -26,7 +28,7 @@ struct QuizVariant {
     const char* loadStem;
     const char* answerStem;
     const char* replayStem;
-    Placement placement;
+    Placement placement; // store::placementOf(table): the worksheets place answers alike
     // Where the cursor goes when a move leaves it off the table's ends, and which end is tested first.
     ClampTarget clampTarget;
     ClampOrder clampOrder;
@@ -51,9 +53,5 @@ struct QuizVariant {
 extern const QuizVariant kSpelling;
 extern const QuizVariant kGrammar;
 extern const QuizVariant kTenses;
-
-// True when the draw puts the wrong answer (column 2) on the left button. The tie r = 0.5 puts
-// the wrong answer left in both rules.
-bool wrongAnswerLeft(Placement placement, float r);
 
 } // namespace wortava::quiz

@@ -280,7 +280,7 @@ TEST(ToolArguments, HelpVersionAndUnknownOption) {
         int usageExit;
     } tools[] = {
         {"wortava-auswertung", 2}, {"wortava-fragen", 2},  {"wortava-access", 2},
-        {"wortava-import-mdb", 1}, {"wortava-wmf2png", 2},
+        {"wortava-import-mdb", 1}, {"wortava-wmf2png", 2}, {"wortava-arbeitsblatt", 2},
     };
     QTemporaryDir cwd;
     for (const auto& t : tools) {

@@ -3,6 +3,7 @@
 #include "Csv.h"
 
 #include <QLocale>
+#include <QUrl>
 #include <algorithm>
 
 namespace wortava::auswertung {
@@ -180,7 +181,7 @@ QString givenAnswers(const QuestionTally& q) {
 // For each pupil the questions missed most often, across the topics.
 constexpr int kMissedPerPupil = 5;
 
-QString pupilPart(const ClassResults& results, PicturePage& pictures) {
+QString pupilPart(const ClassResults& results, PicturePage& pictures, const QMap<QString, QString>* sheets) {
     QString h = QStringLiteral("<section>\n<h2>Je Schülerin und Schüler: die häufigsten Fehler</h2>\n"
                                "<p>Die Fragen, die jemand am öftesten falsch beantwortet hat, mit der "
                                "gegebenen Antwort (höchstens %1 je Person).</p>\n<div class=\"pupils\">\n")
@@ -200,9 +201,14 @@ QString pupilPart(const ClassResults& results, PicturePage& pictures) {
                      .arg(htmlEscape(pupil));
             continue;
         }
-        h += QStringLiteral("<div><h3>%1</h3>\n<table class=\"pupil\">\n<tr><th>Thema</th>%2<th>Frage</th>"
+        h += QStringLiteral("<div><h3>%1</h3>\n").arg(htmlEscape(pupil));
+        if (sheets && sheets->contains(pupil))
+            h +=
+                QStringLiteral("<p class=\"blatt\"><a href=\"%1\">Übungsblatt zum Ausdrucken (PDF)</a></p>\n")
+                    .arg(htmlEscape(QString::fromUtf8(QUrl::toPercentEncoding(sheets->value(pupil)))));
+        h += QStringLiteral("<table class=\"pupil\">\n<tr><th>Thema</th>%1<th>Frage</th>"
                             "<th>richtige Antwort</th><th>gegebene Antwort</th><th>falsch</th></tr>\n")
-                 .arg(htmlEscape(pupil), pictures.active() ? QStringLiteral("<th>Bild</th>") : QString());
+                 .arg(pictures.active() ? QStringLiteral("<th>Bild</th>") : QString());
         for (qsizetype k = 0; k < missed.size() && k < kMissedPerPupil; ++k) {
             const QuestionTally& q = missed[k];
             h += QStringLiteral("<tr><td>%1</td>%2<td>%3</td><td>%4</td><td class=\"given\">%5</td>"
@@ -287,7 +293,7 @@ QByteArray questionsCsv(const ClassResults& results) {
 }
 
 QByteArray reportHtml(const ClassResults& results, const QString& folderShown, const QDateTime& made,
-                      const ReportPictures* pictureSource) {
+                      const ReportPictures* pictureSource, const QMap<QString, QString>* sheets) {
     PicturePage pictures(pictureSource);
     QString head;
     QString h;
@@ -364,7 +370,7 @@ QByteArray reportHtml(const ClassResults& results, const QString& folderShown, c
         h += QStringLiteral("</table>\n</section>\n");
     }
     if (!results.pupils.isEmpty())
-        h += pupilPart(results, pictures);
+        h += pupilPart(results, pictures, sheets);
     h += QStringLiteral("</body>\n</html>\n");
     return (head + pictures.definitions() + h).toUtf8();
 }

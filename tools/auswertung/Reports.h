@@ -22,9 +22,11 @@ struct ReportPictures {
 };
 
 // One self-contained page: no scripts, nothing loaded from elsewhere, charts as inline SVG, pictures
-// embedded once each and shown by reference.
+// embedded once each and shown by reference. `sheets` (pupil -> file name beside the page) adds a link
+// to each pupil's practice sheet.
 QByteArray reportHtml(const ClassResults& results, const QString& folderShown, const QDateTime& made,
-                      const ReportPictures* pictures = nullptr);
+                      const ReportPictures* pictures = nullptr,
+                      const QMap<QString, QString>* sheets = nullptr);
 
 QString htmlEscape(const QString& text);
 // Shares as percent with one decimal and a comma ("84,2"); empty when nothing was answered.

@@ -2,6 +2,7 @@
 #include "ClassResults.h"
 #include "Reports.h"
 #include "Thumbnails.h"
+#include "Worksheet.h"
 
 #include "CommandLine.h"
 #include "store/StoreError.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <cstdio>
 #include <optional>
@@ -44,8 +46,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    cli::CommandLine cl(QStringLiteral("wortava-auswertung"),
-                        QStringLiteral("[ORDNER] [--db DATEI] [--bilder ORDNER] [--out ORDNER]"), kExitUsage);
+    cli::CommandLine cl(
+        QStringLiteral("wortava-auswertung"),
+        QStringLiteral("[ORDNER] [--db DATEI] [--bilder ORDNER] [--out ORDNER] [--arbeitsblaetter]"),
+        kExitUsage);
     QCommandLineParser& parser = cl.parser();
     parser.setApplicationDescription(
         QStringLiteral("Liest alle Ergebnisdateien (<Name>_rechtschreibung.txt, <Name>_Grammatik.txt,\n"
@@ -66,7 +70,12 @@ int main(int argc, char** argv) {
         QStringLiteral("out"),
         QStringLiteral("Wohin die drei Dateien geschrieben werden (ohne Angabe: aktueller Ordner)."),
         QStringLiteral("ORDNER"));
-    parser.addOptions({dbOption, pictureOption, outOption});
+    const QCommandLineOption sheetsOption(
+        QStringLiteral("arbeitsblaetter"),
+        QStringLiteral(
+            "Für jede Schülerin und jeden Schüler ein Übungsblatt (PDF) mit den am öftesten falsch "
+            "beantworteten Fragen neben den Bericht schreiben und im Bericht verlinken."));
+    parser.addOptions({dbOption, pictureOption, outOption, sheetsOption});
     parser.addPositionalArgument(
         QStringLiteral("ORDNER"),
         QStringLiteral("Ordner mit den Ergebnisdateien (ohne Angabe: \"auswertung\" neben dem Programm)."),
@@ -145,10 +154,33 @@ int main(int argc, char** argv) {
     }
     const QDir outDir(out);
     const QString shown = QDir::toNativeSeparators(folderInfo.absoluteFilePath());
+    QMap<QString, QString> sheets;
+    if (parser.isSet(sheetsOption)) {
+        arbeitsblatt::SheetOptions options{pictureFolder, QDate::currentDate(), [] {
+                                               return float(QRandomGenerator::global()->bounded(1u << 24)) /
+                                                      float(1u << 24);
+                                           }};
+        QStringList notes;
+        QString why;
+        try {
+            const auto rows = database.isEmpty() ? QList<arbeitsblatt::SheetQuestion>{}
+                                                 : arbeitsblatt::allQuestions(database);
+            if (!arbeitsblatt::writePracticeSheets(results, rows, out, arbeitsblatt::kDefaultQuestions,
+                                                   options, &sheets, &notes, &why)) {
+                err(QStringLiteral("Fehler: Ein Übungsblatt konnte nicht geschrieben werden: ") + why);
+                return kExitFailure;
+            }
+        } catch (const store::StoreError& e) {
+            err(QStringLiteral("Fehler: %1 (%2)").arg(e.message(), database));
+            return kExitFailure;
+        }
+        for (const QString& n : notes)
+            err(QStringLiteral("Hinweis: ") + n);
+    }
     if (!save(outDir.filePath(QStringLiteral("klasse.csv")), classCsv(results)) ||
         !save(outDir.filePath(QStringLiteral("fragen.csv")), questionsCsv(results)) ||
         !save(outDir.filePath(QStringLiteral("bericht.html")),
-              reportHtml(results, shown, QDateTime::currentDateTime(), &pictures)))
+              reportHtml(results, shown, QDateTime::currentDateTime(), &pictures, &sheets)))
         return kExitFailure;
 
     int answers = 0;
@@ -156,10 +188,13 @@ int main(int argc, char** argv) {
         answers += p.answers;
     const QString summary =
         QStringLiteral("%1 Ergebnisdateien, %2 Antworten gelesen%3; klasse.csv, fragen.csv und "
-                       "bericht.html in %4\n")
+                       "bericht.html%5 in %4\n")
             .arg(QString::number(results.filesRead), QString::number(answers),
                  skipped ? QStringLiteral(" (%1 Zeilen übersprungen)").arg(skipped) : QString(),
-                 QDir::toNativeSeparators(outDir.absolutePath()));
+                 QDir::toNativeSeparators(outDir.absolutePath()),
+                 sheets.isEmpty()     ? QString()
+                 : sheets.size() == 1 ? QStringLiteral(" und 1 Übungsblatt")
+                                      : QStringLiteral(" und %1 Übungsblätter").arg(sheets.size()));
     std::fputs(summary.toLocal8Bit().constData(), stdout);
     return 0;
 }

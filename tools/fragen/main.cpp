@@ -1,4 +1,5 @@
 // wortava-fragen: one question table to a CSV file and back.
+#include "PictureTransfer.h"
 #include "QuestionTransfer.h"
 
 #include "CommandLine.h"
@@ -6,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -53,8 +55,34 @@ QString questions(qsizetype n) {
     return n == 1 ? QStringLiteral("1 Frage") : QStringLiteral("%1 Fragen").arg(n);
 }
 
-int runExport(const QString& db, store::QuestionTable table, const QString& file, Encoding encoding) {
+// The pictures' lines after the counts: what is missing, what was renamed.
+void reportPictures(const PictureCopy& copy) {
+    constexpr qsizetype kShown = 10;
+    for (qsizetype i = 0; i < copy.missing.size() && i < kShown; ++i)
+        err(QStringLiteral("Hinweis: Bild fehlt: ") + copy.missing[i]);
+    if (copy.missing.size() > kShown)
+        err(copy.missing.size() == kShown + 1
+                ? QStringLiteral("Hinweis: … und bei einem weiteren Datensatz fehlt das Bild.")
+                : QStringLiteral("Hinweis: … und bei %1 weiteren Datensätzen fehlt das Bild.")
+                      .arg(copy.missing.size() - kShown));
+    for (const QString& r : copy.renamed)
+        err(QStringLiteral("Hinweis: ") + r);
+}
+
+struct PictureFolders {
+    QString program;    // the program's bilder/
+    QString exportTo;   // --mit-bildern
+    QString importFrom; // --bilder
+};
+
+int runExport(const QString& db, store::QuestionTable table, const QString& file, Encoding encoding,
+              const PictureFolders& pictures) {
     const QList<Row> rows = readRows(db, table);
+    if (!pictures.exportTo.isEmpty() && !QDir().mkpath(pictures.exportTo)) {
+        err(QStringLiteral("Fehler: Der Ordner „%1“ kann nicht angelegt werden.")
+                .arg(QDir::toNativeSeparators(pictures.exportTo)));
+        return kExitFailure;
+    }
     Problem problem;
     const std::optional<QByteArray> bytes = encodeCsv(rows, encoding, &problem);
     if (!bytes) {
@@ -68,6 +96,20 @@ int runExport(const QString& db, store::QuestionTable table, const QString& file
     }
     out(QStringLiteral("%1 aus „%2“ nach „%3“ exportiert.")
             .arg(questions(rows.size()), store::tableName(table), file));
+    if (!pictures.exportTo.isEmpty()) {
+        PictureCopy copy;
+        QString why;
+        const bool copied = exportPictures(rows, pictures.program, pictures.exportTo, &copy, &why);
+        reportPictures(copy);
+        if (!copied) {
+            err(QStringLiteral("Fehler: Die Bilder wurden nicht alle kopiert: ") + why);
+            return kExitFailure;
+        }
+        out(QStringLiteral("%1 nach „%2“ kopiert.")
+                .arg(copy.copied == 1 ? QStringLiteral("1 Bild")
+                                      : QStringLiteral("%1 Bilder").arg(copy.copied),
+                     QDir::toNativeSeparators(QDir(pictures.exportTo).filePath(QStringLiteral("bilder")))));
+    }
     QStringList broken;
     for (qsizetype r = 0; r < rows.size(); ++r)
         if (hasLineBreak(rows[r]))
@@ -83,14 +125,14 @@ int runExport(const QString& db, store::QuestionTable table, const QString& file
 }
 
 int runImport(const QString& db, store::QuestionTable table, const QString& file, Encoding encoding,
-              bool replace) {
+              bool replace, const PictureFolders& pictures) {
     const std::optional<QByteArray> bytes = readImportFile(file);
     if (!bytes)
         return kExitFailure;
     Problem problem;
     QStringList warnings;
     int skipped = 0;
-    const std::optional<QList<Row>> rows = decodeCsv(*bytes, encoding, &problem, &warnings, &skipped);
+    std::optional<QList<Row>> rows = decodeCsv(*bytes, encoding, &problem, &warnings, &skipped);
     for (const QString& w : warnings)
         err(QStringLiteral("Hinweis: ") + w);
     if (!rows) {
@@ -107,6 +149,17 @@ int runImport(const QString& db, store::QuestionTable table, const QString& file
                 .arg(file));
         return kExitFailure;
     }
+    PictureCopy copy;
+    if (!pictures.importFrom.isEmpty()) {
+        // The database must open before a picture is copied; the rows then name the pictures as copied.
+        readRows(db, table);
+        QString why;
+        int line = 0;
+        if (!importPictures(*rows, pictures.importFrom, pictures.program, &copy, &why, &line)) {
+            err(QStringLiteral("Fehler: %1 Die Fragen wurden nicht geändert.").arg(why));
+            return kExitFailure;
+        }
+    }
     writeRows(db, table, *rows, replace);
     out(QStringLiteral("%1 in „%2“ %3%4.")
             .arg(questions(rows->size()), store::tableName(table),
@@ -115,6 +168,13 @@ int runImport(const QString& db, store::QuestionTable table, const QString& file
                  skipped == 1 ? QStringLiteral(", 1 leere Zeile übersprungen")
                  : skipped    ? QStringLiteral(", %1 leere Zeilen übersprungen").arg(skipped)
                               : QString()));
+    if (!pictures.importFrom.isEmpty()) {
+        out(QStringLiteral("%1 nach „%2“ kopiert, %3 schon vorhanden.")
+                .arg(copy.copied == 1 ? QStringLiteral("1 Bild")
+                                      : QStringLiteral("%1 Bilder").arg(copy.copied),
+                     QDir::toNativeSeparators(pictures.program), QString::number(copy.alreadyThere)));
+        reportPictures(copy);
+    }
     return 0;
 }
 
@@ -122,11 +182,14 @@ int runImport(const QString& db, store::QuestionTable table, const QString& file
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    cli::CommandLine cl(QStringLiteral("wortava-fragen"),
-                        QStringLiteral("[--db DATEI] [--encoding KODIERUNG] export TABELLE DATEI.csv\n"
-                                       "[--db DATEI] [--encoding KODIERUNG] import TABELLE DATEI.csv "
-                                       "[--replace]"),
-                        kExitUsage);
+    cli::CommandLine cl(
+        QStringLiteral("wortava-fragen"),
+        QStringLiteral("[--db DATEI] [--encoding KODIERUNG] export TABELLE DATEI.csv "
+                       "[--mit-bildern ZIELORDNER]\n"
+                       "[--db DATEI] [--encoding KODIERUNG] export TABELLE --mit-bildern ZIELORDNER\n"
+                       "[--db DATEI] [--encoding KODIERUNG] import TABELLE DATEI.csv "
+                       "[--replace] [--bilder ORDNER]"),
+        kExitUsage);
     QCommandLineParser& parser = cl.parser();
     parser.setApplicationDescription(
         QStringLiteral("Bringt eine Fragentabelle in eine CSV-Datei (export) und zurück (import)."));
@@ -140,7 +203,23 @@ int main(int argc, char** argv) {
     const QCommandLineOption replaceOption(
         QStringLiteral("replace"),
         QStringLiteral("Beim Import die Fragen der Tabelle ersetzen statt anzuhängen."));
-    parser.addOptions({dbOption, encodingOption, replaceOption});
+    const QCommandLineOption withPicturesOption(
+        QStringLiteral("mit-bildern"),
+        QStringLiteral("Beim Export die Bilder der Fragen nach ZIELORDNER/bilder kopieren (ohne DATEI.csv: "
+                       "die CSV-Datei als ZIELORDNER/TABELLE.csv)."),
+        QStringLiteral("ZIELORDNER"));
+    const QCommandLineOption picturesOption(
+        QStringLiteral("bilder"),
+        QStringLiteral(
+            "Beim Import die Bilder der Fragen aus diesem Ordner in den Bilderordner des Programms "
+            "kopieren."),
+        QStringLiteral("ORDNER"));
+    const QCommandLineOption folderOption(
+        QStringLiteral("programmordner"),
+        QStringLiteral("Der Programmordner mit \"bilder\" (ohne Angabe: der Ordner des Programms)."),
+        QStringLiteral("ORDNER"));
+    parser.addOptions(
+        {dbOption, encodingOption, replaceOption, withPicturesOption, picturesOption, folderOption});
     parser.addPositionalArgument(QStringLiteral("export|import"), QStringLiteral("Die Richtung."));
     parser.addPositionalArgument(QStringLiteral("TABELLE"),
                                  QStringLiteral("grammatik, rechtschreibung oder zeiten."));
@@ -163,13 +242,30 @@ int main(int argc, char** argv) {
         encoding = *e;
     }
     const bool replace = parser.isSet(replaceOption);
-    const QStringList words = parser.positionalArguments();
+    QStringList words = parser.positionalArguments();
+    PictureFolders pictures;
+    pictures.exportTo = parser.value(withPicturesOption);
+    pictures.importFrom = parser.value(picturesOption);
+    pictures.program =
+        QDir(parser.isSet(folderOption) ? parser.value(folderOption) : QCoreApplication::applicationDirPath())
+            .filePath(QStringLiteral("bilder"));
+    if (words.size() == 2 && words[0] == QLatin1String("export") && !pictures.exportTo.isEmpty())
+        words.append(QDir(pictures.exportTo).filePath(words[1] + QStringLiteral(".csv")));
     if (words.size() != 3 || (words[0] != QLatin1String("export") && words[0] != QLatin1String("import")))
         return cl.usageError(
             QStringLiteral("export oder import, eine Tabelle und eine Datei werden gebraucht."));
     const bool isImport = words[0] == QLatin1String("import");
     if (replace && !isImport)
         return cl.usageError(QStringLiteral("--replace gilt nur für import."));
+    if (parser.isSet(withPicturesOption) && (isImport || pictures.exportTo.isEmpty()))
+        return cl.usageError(QStringLiteral("--mit-bildern gilt nur für export und braucht einen Ordner."));
+    if (parser.isSet(picturesOption) && (!isImport || pictures.importFrom.isEmpty()))
+        return cl.usageError(QStringLiteral("--bilder gilt nur für import und braucht einen Ordner."));
+    if (!pictures.importFrom.isEmpty() && !QFileInfo(pictures.importFrom).isDir()) {
+        err(QStringLiteral("Fehler: Der Bilderordner „%1“ wurde nicht gefunden. Es wurde nichts geändert.")
+                .arg(QDir::toNativeSeparators(pictures.importFrom)));
+        return kExitFailure;
+    }
     const std::optional<store::QuestionTable> table = store::tableFromName(words[1]);
     if (!table)
         return cl.usageError(
@@ -177,8 +273,8 @@ int main(int argc, char** argv) {
                 .arg(words[1]));
 
     try {
-        return isImport ? runImport(db, *table, words[2], encoding, replace)
-                        : runExport(db, *table, words[2], encoding);
+        return isImport ? runImport(db, *table, words[2], encoding, replace, pictures)
+                        : runExport(db, *table, words[2], encoding, pictures);
     } catch (const store::StoreError& e) {
         err(QStringLiteral("Fehler: %1 (%2)%3")
                 .arg(e.message(), db, isImport ? QStringLiteral(" Es wurde nichts geändert.") : QString()));

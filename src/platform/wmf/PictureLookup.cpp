@@ -39,4 +39,65 @@ QString missingPictureReason(const QString& name) {
     return QStringLiteral("bilder/%1.wmf fehlt (auch .svg, .png, .jpg)").arg(name);
 }
 
+QString cleanPictureBaseName(const QString& baseName) {
+    QString out;
+    for (const QChar c : baseName.toLower()) {
+        switch (c.unicode()) {
+        case u'ä':
+            out += QLatin1String("ae");
+            continue;
+        case u'ö':
+            out += QLatin1String("oe");
+            continue;
+        case u'ü':
+            out += QLatin1String("ue");
+            continue;
+        case u'ß':
+            out += QLatin1String("ss");
+            continue;
+        default:
+            break;
+        }
+        // Other accents fall away (é -> e); anything else that is not a plain letter or digit is a "_".
+        const QString plain = QString(c).normalized(QString::NormalizationForm_D);
+        const QChar base = plain.isEmpty() ? c : plain.front();
+        if ((base >= u'a' && base <= u'z') || (base >= u'0' && base <= u'9') || base == u'-')
+            out += base;
+        else if (!out.endsWith(QLatin1Char('_')))
+            out += QLatin1Char('_');
+    }
+    while (out.startsWith(QLatin1Char('_')) || out.startsWith(QLatin1Char('-')))
+        out.remove(0, 1);
+    while (out.endsWith(QLatin1Char('_')) || out.endsWith(QLatin1Char('-')))
+        out.chop(1);
+    return out.isEmpty() ? QStringLiteral("bild") : out.left(64);
+}
+
+QString freePictureBaseName(const QString& pictureFolder, const QString& baseName, const QString& ending,
+                            const std::function<bool(const QString& existing)>& mayReuse) {
+    const QDir folder(pictureFolder);
+    // A file of the same name in a format the quiz looks for first would hide the new picture.
+    const auto hiddenBy = [&](const QString& b) {
+        for (const QString& e : questionPictureEndings()) {
+            if (e == ending)
+                break;
+            if (QFileInfo::exists(folder.filePath(b + e)))
+                return true;
+        }
+        if (!mayReuse)
+            return false;
+        // Without a teacher to ask, the new picture must not hide one of a later ending either.
+        for (const QString& e : questionPictureEndings())
+            if (e != ending && QFileInfo::exists(folder.filePath(b + e)))
+                return true;
+        const QString same = folder.filePath(b + ending);
+        return QFileInfo::exists(same) && !mayReuse(same);
+    };
+    const QString clean = cleanPictureBaseName(baseName);
+    QString base = clean;
+    for (int n = 2; hiddenBy(base) && n < 1000; ++n)
+        base = clean + QLatin1Char('-') + QString::number(n);
+    return base;
+}
+
 } // namespace wortava

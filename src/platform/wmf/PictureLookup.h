@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace wortava {
 
@@ -25,5 +26,16 @@ PictureFile findQuestionPicture(const QString& pictureFolder, const QString& nam
 
 // Why a picture name gives no file, in a short German line ("bilder/hund.wmf fehlt …").
 QString missingPictureReason(const QString& name);
+
+// The clean file name a picture is copied into bilder/ under: lower case, umlauts spelt out, no blanks.
+QString cleanPictureBaseName(const QString& baseName);
+
+// The name a picture file `baseName` + `ending` (".png", lower case) is copied into `pictureFolder`
+// under: its clean name, or "<clean>-2", "-3" … while a file of that name in an ending the quiz looks
+// for first would hide it. A file of the returned name and ending may exist already. When `mayReuse` is
+// given (nobody to ask), so does a file of the name in any other ending, and one of the same ending
+// that `mayReuse` refuses (called with the file's path).
+QString freePictureBaseName(const QString& pictureFolder, const QString& baseName, const QString& ending,
+                            const std::function<bool(const QString& existing)>& mayReuse = {});
 
 } // namespace wortava
