@@ -1,5 +1,6 @@
 #include "similarity.h"
 
+#include "platform/wmf/Player.h"
 #include "platform/wmf/Render.h"
 
 #include <QDir>
@@ -51,6 +52,35 @@ TEST(WmfFixtures, EveryRealFileRenders) {
         const QImage img = renderImage(testsupport::readFile(path), 1.0, Qt::white, &error);
         EXPECT_FALSE(img.isNull()) << qPrintable(QDir(root).relativeFilePath(path)) << ": "
                                    << qPrintable(error);
+    }
+}
+
+// The work budget alone bounds what a file may cost: a real file is drawn as it would be if every path
+// were smoothed, at its natural size and on a screen of twice the density.
+TEST(WmfFixtures, RealFilesAreDrawnAsIfEveryPathWereSmoothed) {
+    WORTAVA_REQUIRE_SHARED();
+    const QString root = testsupport::sharedFixtures() + QStringLiteral("/wmf");
+    const QStringList files = filesUnder(root, QStringLiteral("*.wmf"));
+    ASSERT_FALSE(files.isEmpty());
+    struct Smoothed {
+        Smoothed() { forceSmoothingForTesting(true); }
+        ~Smoothed() { forceSmoothingForTesting(false); }
+        Smoothed(const Smoothed&) = delete;
+        Smoothed& operator=(const Smoothed&) = delete;
+    };
+    for (const QString& path : files) {
+        const QByteArray bytes = testsupport::readFile(path);
+        for (const qreal scale : {1.0, 2.0}) {
+            const QImage drawn = renderImage(bytes, scale, Qt::white);
+            QImage smoothed;
+            {
+                const Smoothed forced;
+                smoothed = renderImage(bytes, scale, Qt::white);
+            }
+            EXPECT_FALSE(drawn.isNull()) << qPrintable(QDir(root).relativeFilePath(path));
+            EXPECT_TRUE(drawn == smoothed)
+                << qPrintable(QDir(root).relativeFilePath(path)) << " at " << scale;
+        }
     }
 }
 
