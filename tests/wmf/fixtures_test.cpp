@@ -84,6 +84,30 @@ TEST(WmfFixtures, RealFilesAreDrawnAsIfEveryPathWereSmoothed) {
     }
 }
 
+// The fixture draws the Symbol, Wingdings, Wingdings 2 and Wingdings 3 code tables. Wingdings 2 and 3
+// must not draw what Symbol draws: the same file with their face renamed "Symbol" looks different.
+TEST(WmfFixtures, WingdingsTwoAndThreeDrawTheirOwnGlyphs) {
+    WORTAVA_REQUIRE_SHARED();
+    const QByteArray bytes = testsupport::readFile(testsupport::sharedFixtures() +
+                                                   QStringLiteral("/wmf/wmf2svg/symbol-font-tables.wmf"));
+    const QImage drawn = renderImage(bytes, 1.0, Qt::white);
+    ASSERT_FALSE(drawn.isNull());
+    for (const char* face : {"Wingdings 2", "Wingdings 3"}) {
+        QByteArray asSymbol = bytes;
+        const qsizetype at = asSymbol.indexOf(QByteArray(face));
+        ASSERT_GE(at, 0) << face;
+        asSymbol.replace(at, qsizetype(qstrlen(face)),
+                         QByteArray("Symbol").leftJustified(qsizetype(qstrlen(face)), '\0'));
+        const QImage symbol = renderImage(asSymbol, 1.0, Qt::white);
+        ASSERT_EQ(symbol.size(), drawn.size());
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += std::abs(qGray(drawn.pixel(x, y)) - qGray(symbol.pixel(x, y))) > 96;
+        EXPECT_GT(differing, 2000) << face << " draws Symbol's letters";
+    }
+}
+
 TEST(WmfFixtures, LooksLikeTheReferenceRenderings) {
     WORTAVA_REQUIRE_SHARED();
     const QString fixtures = testsupport::sharedFixtures();

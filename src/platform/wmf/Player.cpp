@@ -11,8 +11,10 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -121,6 +123,30 @@ bool isInstalled(const QString& face) {
     if (it == known.end())
         it = known.emplace(face, !face.isEmpty() && QFontDatabase::hasFamily(face)).first;
     return it->second;
+}
+
+// Whether the machine has a glyph for the one character `text` in `font` or a fallback: a symbol mapped
+// to a character no font here has is drawn as nothing rather than as a box.
+bool drawable(const QString& text, const QFont& font) {
+    static std::mutex mutex;
+    static std::map<std::pair<QString, QString>, bool> known;
+    const auto key = std::make_pair(font.family(), text);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool found = true;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes())
+            found = found && glyph != 0;
+    std::lock_guard lock(mutex);
+    known.emplace(key, found);
+    return found;
 }
 
 // The average character width a font's width field is measured against: the classic weighting of the
@@ -1194,8 +1220,8 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
     // Mapped symbol text is drawn from fonts that have those characters (others stand in for the rest).
     QFont font(glyphs == SymbolGlyphs::Symbol || glyphs == SymbolGlyphs::MtExtra
                    ? QStringLiteral("Liberation Serif")
-               : glyphs == SymbolGlyphs::Wingdings ? QStringLiteral("DejaVu Sans")
-                                                   : localFace(f.face));
+               : glyphs != SymbolGlyphs::None ? QStringLiteral("DejaVu Sans")
+                                              : localFace(f.face));
     font.setPixelSize(kFontDesignSize);
     font.setWeight(QFont::Weight(std::clamp(f.weight > 0 ? f.weight : 400, 1, 1000)));
     font.setItalic(f.italic);
@@ -1221,7 +1247,11 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
         }
     }
 
-    const std::vector<TextUnit> units = decodeText(bytes, f.charset, glyphs);
+    std::vector<TextUnit> units = decodeText(bytes, f.charset, glyphs);
+    if (glyphs != SymbolGlyphs::None)
+        for (TextUnit& u : units)
+            if (!drawable(u.text, font))
+                u.text = QStringLiteral(" ");
     // Advances in design pixels.
     std::vector<double> advances;
     double total = 0;
