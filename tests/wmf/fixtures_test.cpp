@@ -56,7 +56,7 @@ TEST(WmfFixtures, EveryRealFileRenders) {
 }
 
 // The work budget alone bounds what a file may cost: a real file is drawn as it would be if every path
-// were smoothed, at its natural size and on a screen of twice the density.
+// were smoothed, at its natural size and on screens of two and four times the density.
 TEST(WmfFixtures, RealFilesAreDrawnAsIfEveryPathWereSmoothed) {
     WORTAVA_REQUIRE_SHARED();
     const QString root = testsupport::sharedFixtures() + QStringLiteral("/wmf");
@@ -70,7 +70,7 @@ TEST(WmfFixtures, RealFilesAreDrawnAsIfEveryPathWereSmoothed) {
     };
     for (const QString& path : files) {
         const QByteArray bytes = testsupport::readFile(path);
-        for (const qreal scale : {1.0, 2.0}) {
+        for (const qreal scale : {1.0, 2.0, 4.0}) {
             const QImage drawn = renderImage(bytes, scale, Qt::white);
             QImage smoothed;
             {

@@ -154,7 +154,7 @@ RasterCost rasterCost(const QPainterPath& path, const QTransform& toDevice, int 
         size_t from, to;
         double length;
     };
-    std::vector<Edge> edges;
+    std::vector<Edge> slanted;
     std::vector<qint64> starts(size_t(cost.rows) + 1, 0);
     std::vector<double> density(size_t(cost.rows) + 1, 0); // cells per row, each edge's spread evenly
     for (const QPolygonF& poly : polys) {
@@ -174,7 +174,8 @@ RasterCost rasterCost(const QPainterPath& path, const QTransform& toDevice, int 
             const double perRow = length / double(to - from + 1);
             density[from] += perRow;
             density[to + 1] -= perRow;
-            edges.push_back({from, to, length});
+            if (std::abs(b.x() - a.x()) >= 0.5)
+                slanted.push_back({from, to, length});
         }
     }
     // Which band each row falls in, the bands filled from the top as far as their cells allow.
@@ -195,7 +196,7 @@ RasterCost rasterCost(const QPainterPath& path, const QTransform& toDevice, int 
         band[size_t(r)] = cost.bands;
     }
     ++cost.bands;
-    for (const Edge& e : edges)
+    for (const Edge& e : slanted)
         cost.walked += (e.length + double(e.to - e.from + 1)) * double(band[e.to] - band[e.from] + 1);
     return cost;
 }

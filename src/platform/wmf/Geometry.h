@@ -19,8 +19,9 @@ QPainterPath clipForStroke(const QPainterPath& path, const QRectF& keep);
 // `grow` widens every edge's rows, as a pen of twice that width does.
 //
 // A smoothing scan converter that works in bands of rows, each holding at most `bandCells` cells (pixels
-// an edge passes through), walks again for every band each edge that reaches into it, whole, and looks
-// at every segment: `bands` is how many bands the path needs, `walked` the cells walked in all of them.
+// an edge passes through), walks again for every band each slanted edge that reaches into it, whole (an
+// upright one it passes through quickly), and looks at every segment: `bands` is how many bands the path
+// needs, `walked` the cells of slanted edges walked in all of them.
 struct RasterCost {
     qint64 crossings = 0;
     qint64 maxPerRow = 0;

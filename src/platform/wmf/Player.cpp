@@ -47,7 +47,7 @@ constexpr qint64 kClipElementCost = 32;
 // (see Player::chargeRaster; fitted to its timings on the machines we have).
 constexpr double kCellsPerUnit = 3;
 constexpr double kSmoothBandCells = 340;
-constexpr double kWalkedCellsPerUnit = 5;
+constexpr double kWalkedCellsPerUnit = 3.5;
 // Glyphs are laid out at this pixel size and scaled, so small fonts keep their exact size.
 constexpr int kFontDesignSize = 256;
 
@@ -494,10 +494,10 @@ private:
     }
 
     // Charges what the scan converter will do with `geometry` and says whether it may smooth the edges.
-    // Smoothing costs far more than the cells for paths whose long edges share rows with many others (a
-    // 65-point star 4000 px high took 20 s), little for clip-art (see rasterCost). A path whose smoothing
-    // would not fit in what is left of the budget is drawn unsmoothed, at the cost of its cells alone; so
-    // a file that can be drawn smoothed within the budget always is.
+    // Smoothing costs far more than the cells for paths whose long slanted edges share rows with many
+    // others (a 65-point star 4000 px high took 20 s), little for clip-art (see rasterCost). A path whose
+    // smoothing would not fit in what is left of the budget is drawn unsmoothed, at the cost of its cells
+    // alone; so a file that can be drawn smoothed within the budget always is.
     bool chargeRaster(const QPainterPath& geometry, double penOnDevice, bool* smooth) {
         const bool outline = penOnDevice > 0;
         const RasterCost rc =
