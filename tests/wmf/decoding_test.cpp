@@ -41,29 +41,69 @@ TEST(WmfTextDecoding, CharsetsDecodeToUnicode) {
         EXPECT_EQ(joined(decodeText(c.bytes, c.charset, c.symbol)), c.expected) << c.name;
 }
 
-TEST(WmfTextDecoding, SymbolFacesTheMachineLacksAreMapped) {
+TEST(WmfTextDecoding, SymbolFacesAreDecidedByTheFace) {
     struct Case {
         const char* face;
         quint8 charset;
         bool installed;
         QByteArray bytes;
-        QString expected;
+        char32_t expected; // per byte in `bytes`: all alike, or see `text`
+        QString text = {};
     };
+    const auto one = [](char32_t u) { return QString::fromUcs4(&u, 1); };
     const Case cases[] = {
-        {"Euclid Symbol", 2, false, "\xB9\xB3p", QString::fromUtf8("≠≥π")}, // not "¹³p"
-        {"Symbol", 2, true, "\xB9", QString::fromUtf8("≠")},
-        {"Wingdings", 2, false, "\x4A\xFC\xF0\x81", QString::fromUtf8("☺✔⇨①")},
-        {"Wingdings", 2, false, "\x7F", QStringLiteral(" ")}, // no Unicode equivalent: nothing drawn
-        {"Wingdings", 2, true, "J", QStringLiteral("J")},     // the machine's own font draws its glyphs
-        {"Euclid Symbol", 2, true, "\xB9", QString::fromUtf8("\xC2\xB9")},
-        {"MT Extra", 2, false, "LQa(", QString::fromUtf8("⋯∵↦ ")}, // its own layout; bracket pieces stay out
-        {"Arial", 0, false, "\xB9", QString::fromUtf8("¹")},
+        // Faces laid out as Symbol, whatever charset the file declares.
+        {"Euclid Symbol", 1, false, "\xB9", U'≠'}, // not "¹"
+        {"Euclid Symbol", 0, false, "\xB9\xB3p", 0, QString::fromUtf8("≠≥π")},
+        {"Euclid Symbol", 2, false, "\xB9", U'≠'},
+        {"MT Symbol", 1, false, "\xB9", U'≠'},
+        {"Symbol MT", 0, false, "a", U'α'},
+        {"symbol", 0, false, "p", U'π'},
+        {"Symbol", 2, true, "\xB9", U'≠'},
+        // Wingdings 2 and 3 have layouts of their own: pictographs and arrows, never Symbol's letters.
+        {"Wingdings 2", 2, false, "A", U'\U0001F59B'}, // not "Α"
+        {"Wingdings 2", 2, false, "j", U'①'},
+        {"Wingdings 2", 2, false, "\x98", U'●'},
+        {"Wingdings 2", 2, false, "\xF9", U'⁂'},
+        {"Wingdings 2", 2, false, "\xFA", U' '}, // no Unicode equivalent: nothing drawn
+        {"Wingdings 3", 2, false, "A", U'⮑'},  // not "Α"
+        {"Wingdings 3", 2, false, "p", U'▲'},
+        {"Wingdings 3", 1, false, "!", U'⭠'},
+        {"Wingdings 3", 2, false, "\xF0", U'\U0001F897'},
+        {"Wingdings 3", 2, false, "\xF1", U' '},
+        // Wingdings, the whole published layout; the face decides, not the charset.
+        {"Wingdings", 2, false, "J", U'☺'},
+        {"Wingdings", 0, false, "\xFC", U'✓'},
+        {"Wingdings", 2, false, "\xF0", U'⇨'},
+        {"Wingdings", 2, false, "\x81", U'➀'},
+        {"Wingdings", 2, false, "\xC3", U'⮰'},
+        {"Wingdings", 2, false, "\xD5", U'⌫'},
+        {"Wingdings", 2, false, "\xEE", U'\U0001F87E'},
+        {"Wingdings", 2, false, "\x7F", U' '},
+        {"Wingdings", 2, false, "\xFF", U' '},
+        {"Wingdings", 2, true, "J", U'J'}, // the machine's own font draws its glyphs
+        {"Euclid Symbol", 2, true, "\xB9", U'¹'},
+        // A pictograph face without a table borrows none; an unknown symbol face is read as Symbol, as the
+        // system's font mapper does; Unicode faces keep their code page.
+        {"Webdings", 2, false, "a", U' '},
+        {"Euclid Extra", 2, false, "\xB9", U'≠'},
+        {"MT Extra", 1, false, "L", U'⋯'},
+        {"Segoe UI Symbol", 0, false, "\xB9", U'¹'},
+        {"Arial", 0, false, "\xB9", U'¹'},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        const QString expected = c.text.isEmpty() ? one(c.expected).repeated(c.bytes.size()) : c.text;
         EXPECT_EQ(joined(decodeText(c.bytes, c.charset,
                                     symbolGlyphsFor(QString::fromLatin1(c.face), c.charset, c.installed))),
-                  c.expected)
-            << c.face << (c.installed ? " installed" : "");
+                  expected)
+            << c.face << " charset " << int(c.charset) << " 0x" << std::hex << int(quint8(c.bytes[0]))
+            << (c.installed ? " installed" : "");
+    }
+}
+
+TEST(WmfTextDecoding, MtExtraKeepsToItsWholeCharacters) {
+    EXPECT_EQ(joined(decodeText("LQa(", 2, symbolGlyphsFor(QStringLiteral("MT Extra"), 2, false))),
+              QString::fromUtf8("⋯∵↦ ")); // bracket pieces stay out
 }
 
 TEST(WmfTextDecoding, DoubleByteCharactersCountTheirBytes) {

@@ -1,5 +1,6 @@
 #include "similarity.h"
 
+#include "platform/wmf/Player.h"
 #include "platform/wmf/Render.h"
 
 #include <QDir>
@@ -51,6 +52,59 @@ TEST(WmfFixtures, EveryRealFileRenders) {
         const QImage img = renderImage(testsupport::readFile(path), 1.0, Qt::white, &error);
         EXPECT_FALSE(img.isNull()) << qPrintable(QDir(root).relativeFilePath(path)) << ": "
                                    << qPrintable(error);
+    }
+}
+
+// The work budget alone bounds what a file may cost: a real file is drawn as it would be if every path
+// were smoothed, at its natural size and on screens of two and four times the density.
+TEST(WmfFixtures, RealFilesAreDrawnAsIfEveryPathWereSmoothed) {
+    WORTAVA_REQUIRE_SHARED();
+    const QString root = testsupport::sharedFixtures() + QStringLiteral("/wmf");
+    const QStringList files = filesUnder(root, QStringLiteral("*.wmf"));
+    ASSERT_FALSE(files.isEmpty());
+    struct Smoothed {
+        Smoothed() { forceSmoothingForTesting(true); }
+        ~Smoothed() { forceSmoothingForTesting(false); }
+        Smoothed(const Smoothed&) = delete;
+        Smoothed& operator=(const Smoothed&) = delete;
+    };
+    for (const QString& path : files) {
+        const QByteArray bytes = testsupport::readFile(path);
+        for (const qreal scale : {1.0, 2.0, 4.0}) {
+            const QImage drawn = renderImage(bytes, scale, Qt::white);
+            QImage smoothed;
+            {
+                const Smoothed forced;
+                smoothed = renderImage(bytes, scale, Qt::white);
+            }
+            EXPECT_FALSE(drawn.isNull()) << qPrintable(QDir(root).relativeFilePath(path));
+            EXPECT_TRUE(drawn == smoothed)
+                << qPrintable(QDir(root).relativeFilePath(path)) << " at " << scale;
+        }
+    }
+}
+
+// The fixture draws the Symbol, Wingdings, Wingdings 2 and Wingdings 3 code tables. Wingdings 2 and 3
+// must not draw what Symbol draws: the same file with their face renamed "Symbol" looks different.
+TEST(WmfFixtures, WingdingsTwoAndThreeDrawTheirOwnGlyphs) {
+    WORTAVA_REQUIRE_SHARED();
+    const QByteArray bytes = testsupport::readFile(testsupport::sharedFixtures() +
+                                                   QStringLiteral("/wmf/wmf2svg/symbol-font-tables.wmf"));
+    const QImage drawn = renderImage(bytes, 1.0, Qt::white);
+    ASSERT_FALSE(drawn.isNull());
+    for (const char* face : {"Wingdings 2", "Wingdings 3"}) {
+        QByteArray asSymbol = bytes;
+        const qsizetype at = asSymbol.indexOf(QByteArray(face));
+        ASSERT_GE(at, 0) << face;
+        asSymbol.replace(at, qsizetype(qstrlen(face)),
+                         QByteArray("Symbol").leftJustified(qsizetype(qstrlen(face)), '\0'));
+        const QImage symbol = renderImage(asSymbol, 1.0, Qt::white);
+        ASSERT_EQ(symbol.size(), drawn.size());
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += std::abs(qGray(drawn.pixel(x, y)) - qGray(symbol.pixel(x, y))) > 96;
+        EXPECT_GT(differing, 2000) << face << " draws Symbol's letters";
     }
 }
 

@@ -607,7 +607,7 @@ TEST(WmfLimits, StrokesToFarPointsCostWhatIsSeen) {
     const Costed c = renderCosted(w.finish());
     std::printf("  far stroke x5: %lld units, %lld ms\n", c.units, c.ms);
     ASSERT_FALSE(c.image.isNull()) << qPrintable(c.error);
-    EXPECT_LT(c.units, Limits::maxWorkUnits / 40) << "a fortieth of the half-second budget: about 12 ms";
+    EXPECT_LT(c.units, Limits::maxWorkUnits / 25) << "a 25th of the half-second budget: about 20 ms";
     EXPECT_TRUE(near(c.image.pixel(250, 300), Qt::black)) << "the visible part of the stroke is drawn";
     EXPECT_TRUE(clear(c.image.pixel(590, 590)));
 }
@@ -642,9 +642,29 @@ TEST(WmfLimits, DensePolygonsAreDrawnOrRefusedWithinTheBudget) {
     stars.placeable(0, 0, 4000, 4000, 96).solid(Qt::red);
     for (int i = 0; i < 100; ++i)
         stars.raw(RecordType::Polygon, polygonRecord(star));
+    // Stars whose smoothing fits the budget one by one, but not all of them together.
+    QList<QPoint> star17;
+    for (int k = 0; k < 17; ++k) {
+        const double a = 2 * M_PI * k * 8 / 17;
+        star17 << QPoint(int(500 + 500 * std::cos(a)), int(500 + 500 * std::sin(a)));
+    }
+    WmfWriter smaller;
+    smaller.placeable(0, 0, 1000, 1000, 96).solid(Qt::red);
+    for (int i = 0; i < 100; ++i)
+        smaller.raw(RecordType::Polygon, polygonRecord(star17));
+    // One tooth after another, each reaching over the whole height: long edges that share every row.
+    QList<QPoint> comb{{0, 4000}};
+    for (int k = 0; k < 16; ++k)
+        comb << QPoint(k * 250, 0) << QPoint(k * 250 + 125, 4000);
+    WmfWriter combs;
+    combs.placeable(0, 0, 4000, 4000, 96).solid(Qt::red);
+    for (int i = 0; i < 20; ++i)
+        combs.raw(RecordType::Polygon, polygonRecord(comb));
     const Case cases[] = {{"16,000-point wide zigzag", wide.finish()},
                           {"16,000-point scattered fill", filled.finish()},
-                          {"100 dense stars", stars.finish()}};
+                          {"100 dense stars", stars.finish()},
+                          {"100 17-point stars", smaller.finish()},
+                          {"20 dense combs", combs.finish()}};
     for (const Case& c : cases) {
         const Costed r = renderCosted(c.file);
         std::printf("  %-28s %s, %lld units, %lld ms\n", c.name,

@@ -134,7 +134,8 @@ QPainterPath clipForStroke(const QPainterPath& path, const QRectF& keep) {
     return out;
 }
 
-RasterCost rasterCost(const QPainterPath& path, const QTransform& toDevice, int rows, double grow) {
+RasterCost rasterCost(const QPainterPath& path, const QTransform& toDevice, int rows, double grow,
+                      double bandCells) {
     RasterCost cost;
     const QList<QPolygonF> polys = path.toSubpathPolygons(toDevice);
     // Only the rows the path spans are counted, so a small path costs little to measure.
@@ -149,7 +150,13 @@ RasterCost rasterCost(const QPainterPath& path, const QTransform& toDevice, int 
     if (last < first)
         return cost;
     cost.rows = last - first + 1;
+    struct Edge {
+        size_t from, to;
+        double length;
+    };
+    std::vector<Edge> slanted;
     std::vector<qint64> starts(size_t(cost.rows) + 1, 0);
+    std::vector<double> density(size_t(cost.rows) + 1, 0); // cells per row, each edge's spread evenly
     for (const QPolygonF& poly : polys) {
         for (qsizetype i = 0; i < poly.size(); ++i) {
             const QPointF a = poly[i];
@@ -158,19 +165,39 @@ RasterCost rasterCost(const QPainterPath& path, const QTransform& toDevice, int 
             ++cost.segments;
             if (hi < first || lo >= last + 1)
                 continue;
-            cost.length += std::abs(b.x() - a.x()) + std::abs(b.y() - a.y());
+            const double length = std::abs(b.x() - a.x()) + std::abs(b.y() - a.y());
+            cost.length += length;
             const auto from = size_t(std::clamp(std::floor(lo), double(first), double(last)) - first);
             const auto to = size_t(std::clamp(std::floor(hi), double(first), double(last)) - first);
             starts[from] += 1;
             starts[to + 1] -= 1;
+            const double perRow = length / double(to - from + 1);
+            density[from] += perRow;
+            density[to + 1] -= perRow;
+            if (std::abs(b.x() - a.x()) >= 0.5)
+                slanted.push_back({from, to, length});
         }
     }
+    // Which band each row falls in, the bands filled from the top as far as their cells allow.
+    std::vector<qint64> band(size_t(cost.rows), 0);
     qint64 running = 0;
+    double cells = 0, inBand = 0;
     for (int r = 0; r < cost.rows; ++r) {
         running += starts[size_t(r)];
+        cells += density[size_t(r)];
         cost.crossings += running;
         cost.maxPerRow = std::max(cost.maxPerRow, running);
+        const double here = double(running) + std::max(0.0, cells);
+        if (inBand > 0 && inBand + here > bandCells) {
+            ++cost.bands;
+            inBand = 0;
+        }
+        inBand += here;
+        band[size_t(r)] = cost.bands;
     }
+    ++cost.bands;
+    for (const Edge& e : slanted)
+        cost.walked += (e.length + double(e.to - e.from + 1)) * double(band[e.to] - band[e.from] + 1);
     return cost;
 }
 

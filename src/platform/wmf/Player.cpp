@@ -11,8 +11,10 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,12 @@ namespace wortava::wmf {
 
 namespace {
 
+std::atomic<bool> smoothEverything{false};
+
+bool smoothingForced() {
+    return smoothEverything.load(std::memory_order_relaxed);
+}
+
 // Frame coordinates are clamped here: far beyond any picture, well inside the rasteriser's fixed point.
 constexpr double kCoordLimit = 4'000'000.0;
 // Work units of one painter call and of one glyph: each costs about as much as a dozen points.
@@ -34,12 +42,12 @@ constexpr qint64 kDrawCost = 16;
 constexpr qint64 kGlyphCost = 16;
 // Handing a clip path to the painter costs far more per element than drawing one.
 constexpr qint64 kClipElementCost = 32;
-// The scan converter: what one work unit buys when edges are drawn unsmoothed, and when smoothing stops
-// paying its way (see Player::chargeRaster; measured on the machines we have).
+// The scan converter: the cells (pixels an edge passes through) one work unit buys; for Qt's smoothing
+// converter, the cells one of its bands holds and the cells it walks again band by band for one unit
+// (see Player::chargeRaster; fitted to its timings on the machines we have).
 constexpr double kCellsPerUnit = 3;
-constexpr qint64 kSmoothCrossingsPerRow = 4;
-constexpr double kSmoothCells = 5000;
-constexpr double kSmoothCellsSquaredPerUnit = 180;
+constexpr double kSmoothBandCells = 340;
+constexpr double kWalkedCellsPerUnit = 3.5;
 // Glyphs are laid out at this pixel size and scaled, so small fonts keep their exact size.
 constexpr int kFontDesignSize = 256;
 
@@ -115,6 +123,30 @@ bool isInstalled(const QString& face) {
     if (it == known.end())
         it = known.emplace(face, !face.isEmpty() && QFontDatabase::hasFamily(face)).first;
     return it->second;
+}
+
+// Whether the machine has a glyph for the one character `text` in `font` or a fallback: a symbol mapped
+// to a character no font here has is drawn as nothing rather than as a box.
+bool drawable(const QString& text, const QFont& font) {
+    static std::mutex mutex;
+    static std::map<std::pair<QString, QString>, bool> known;
+    const auto key = std::make_pair(font.family(), text);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool found = true;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes())
+            found = found && glyph != 0;
+    std::lock_guard lock(mutex);
+    known.emplace(key, found);
+    return found;
 }
 
 // The average character width a font's width field is measured against: the classic weighting of the
@@ -461,23 +493,27 @@ private:
                         std::abs(base_.m12()) + std::abs(base_.m22()));
     }
 
-    // Charges what the scan converter will do with `geometry` and says whether it may smooth the edges. Its
-    // smoothing rasteriser slows down steeply when many edges cross the same rows (a 65-point star 4000 px
-    // high took 20 s), so such paths are drawn unsmoothed, which costs in step with the crossings.
+    // Charges what the scan converter will do with `geometry` and says whether it may smooth the edges.
+    // Smoothing costs far more than the cells for paths whose long slanted edges share rows with many
+    // others (a 65-point star 4000 px high took 20 s), little for clip-art (see rasterCost). A path whose
+    // smoothing would not fit in what is left of the budget is drawn unsmoothed, at the cost of its cells
+    // alone; so a file that can be drawn smoothed within the budget always is.
     bool chargeRaster(const QPainterPath& geometry, double penOnDevice, bool* smooth) {
         const bool outline = penOnDevice > 0;
-        const RasterCost rc = rasterCost(geometry, base_, int(device_.height()), penOnDevice / 2);
+        const RasterCost rc =
+            rasterCost(geometry, base_, int(device_.height()), penOnDevice / 2, kSmoothBandCells);
         // A stroke is filled as its outline: two edges for every segment, and caps or joins at its points.
-        const qint64 crossings = rc.crossings * (outline ? 2 : 1);
-        const double length = outline ? 2 * rc.length + double(rc.segments) * 2 * penOnDevice : rc.length;
-        const double cells = double(crossings) + length;
-        const qint64 perRow = rc.maxPerRow * (outline ? 2 : 1);
-        *smooth = perRow <= kSmoothCrossingsPerRow || cells <= kSmoothCells;
+        const double sides = outline ? 2 : 1;
+        const double cells = double(rc.crossings) * sides + sides * rc.length +
+                             (outline ? double(rc.segments) * 2 * penOnDevice : 0);
         double units = cells / kCellsPerUnit + rc.rows / 16.0;
-        if (*smooth && perRow > kSmoothCrossingsPerRow)
-            units += cells * cells / kSmoothCellsSquaredPerUnit;
         if (outline) // the pixels a wide pen lays down
             units += rc.length * penOnDevice / 16;
+        const double smoothUnits =
+            sides * (rc.walked / kWalkedCellsPerUnit + double(rc.segments * rc.bands) / kCellsPerUnit);
+        *smooth = smoothingForced() || units + smoothUnits <= double(Limits::maxWorkUnits - work_);
+        if (*smooth)
+            units += smoothUnits;
         return spend(qint64(std::min(units, 1e15)));
     }
 
@@ -1184,8 +1220,8 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
     // Mapped symbol text is drawn from fonts that have those characters (others stand in for the rest).
     QFont font(glyphs == SymbolGlyphs::Symbol || glyphs == SymbolGlyphs::MtExtra
                    ? QStringLiteral("Liberation Serif")
-               : glyphs == SymbolGlyphs::Wingdings ? QStringLiteral("DejaVu Sans")
-                                                   : localFace(f.face));
+               : glyphs != SymbolGlyphs::None ? QStringLiteral("DejaVu Sans")
+                                              : localFace(f.face));
     font.setPixelSize(kFontDesignSize);
     font.setWeight(QFont::Weight(std::clamp(f.weight > 0 ? f.weight : 400, 1, 1000)));
     font.setItalic(f.italic);
@@ -1211,7 +1247,11 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
         }
     }
 
-    const std::vector<TextUnit> units = decodeText(bytes, f.charset, glyphs);
+    std::vector<TextUnit> units = decodeText(bytes, f.charset, glyphs);
+    if (glyphs != SymbolGlyphs::None)
+        for (TextUnit& u : units)
+            if (!drawable(u.text, font))
+                u.text = QStringLiteral(" ");
     // Advances in design pixels.
     std::vector<double> advances;
     double total = 0;
@@ -1480,6 +1520,10 @@ bool Player::regionRecord(ByteReader& r) {
 }
 
 } // namespace
+
+void forceSmoothingForTesting(bool on) {
+    smoothEverything.store(on, std::memory_order_relaxed);
+}
 
 bool playMetafile(const Metafile& file, QPainter& painter, const QTransform& frameToPainter, QString* error,
                   const std::atomic<bool>* cancel, qint64* workUnits) {

@@ -17,6 +17,9 @@ bool playMetafile(const Metafile& file, QPainter& painter, const QTransform& fra
                   QString* error = nullptr, const std::atomic<bool>* cancel = nullptr,
                   qint64* workUnits = nullptr);
 
+// For tests: every path is drawn smoothed, whatever the budget has left (the budget still applies).
+void forceSmoothingForTesting(bool on);
+
 // Plays without painting and collects the bounds of what would be drawn, in the coordinates of `frame`.
 bool measureDrawing(const Metafile& file, const Frame& frame, QRectF* drawn, QString* error = nullptr);
 
