@@ -1,4 +1,5 @@
 // wortava-fragen: one question table to a CSV file and back.
+#include "BackupCommands.h"
 #include "QuestionTransfer.h"
 
 #include "CommandLine.h"
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     cli::CommandLine cl(QStringLiteral("wortava-fragen"),
                         QStringLiteral("[--db DATEI] [--encoding KODIERUNG] export TABELLE DATEI.csv\n"
                                        "[--db DATEI] [--encoding KODIERUNG] import TABELLE DATEI.csv "
-                                       "[--replace]"),
+                                       "[--replace]\n"
+                                       "[--db DATEI] sicherungen | wiederherstellen DATUM"),
                         kExitUsage);
     QCommandLineParser& parser = cl.parser();
     parser.setApplicationDescription(
@@ -149,7 +151,10 @@ int main(int argc, char** argv) {
         "Die CSV-Datei hat die Kopfzeile\n"
         "Frage;falsche Antwort;richtige Antwort;Schwierigkeitsgrad;Bild\n"
         "Ein leeres Feld ist ein leerer Wert (NULL), \"\" ein leerer Text. Der Import ändert nur\n"
-        "etwas, wenn die ganze Datei fehlerfrei ist."));
+        "etwas, wenn die ganze Datei fehlerfrei ist.\n"
+        "sicherungen listet die Sicherungen im Ordner „Sicherungen“ neben der Datenbank, die der\n"
+        "Editor vor der ersten Änderung eines Tages anlegt; wiederherstellen DATUM schreibt eine\n"
+        "davon zurück, nachdem der jetzige Stand gesichert ist (nicht, solange der Editor offen ist)."));
     if (const std::optional<int> done = cl.parse(QCoreApplication::arguments()))
         return *done;
     const QString db = parser.value(dbOption);
@@ -164,6 +169,8 @@ int main(int argc, char** argv) {
     }
     const bool replace = parser.isSet(replaceOption);
     const QStringList words = parser.positionalArguments();
+    if (const auto done = runBackupCommand(db, words, [&](const QString& t) { return cl.usageError(t); }))
+        return *done;
     if (words.size() != 3 || (words[0] != QLatin1String("export") && words[0] != QLatin1String("import")))
         return cl.usageError(
             QStringLiteral("export oder import, eine Tabelle und eine Datei werden gebraucht."));
