@@ -198,7 +198,11 @@ void EditorScreen::backUpBeforeFirstChange() {
         return;
     backupTriedOn_ = today;
     const store::BackupOutcome done = store::makeDailyBackup(databasePath_, today);
-    if (!done.ok)
+    // A database that cannot even be read cannot take the change either: the store says why, and
+    // the next change tries the backup again.
+    if (done.sourceUnavailable)
+        backupTriedOn_ = QDate();
+    else if (!done.ok)
         messageBoxes().show(this,
                             done.error + QStringLiteral("\n\nIhre Änderungen werden trotzdem gespeichert. "
                                                         "Heute wird es nicht noch einmal versucht."),

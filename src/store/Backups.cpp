@@ -35,7 +35,8 @@ struct Connection {
             sqlite3_close(db);
             db = nullptr;
         } else {
-            sqlite3_busy_timeout(db, 5000);
+            // As long as the editor's own connection waits for another writer.
+            sqlite3_busy_timeout(db, 2000);
         }
     }
     ~Connection() { sqlite3_close(db); }
@@ -98,7 +99,7 @@ int copyAll(sqlite3* to, sqlite3* from) {
     if (!b)
         return sqlite3_errcode(to);
     int rc = SQLITE_OK;
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < 5; ++tries) {
         rc = sqlite3_backup_step(b, -1);
         if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
             break;
@@ -173,12 +174,12 @@ BackupOutcome makeCheckedCopy(const QString& databasePath, const QString& target
     std::optional<RowCounts> sourceRows;
     {
         const Connection source(databasePath, SQLITE_OPEN_READONLY);
-        if (!source.db)
-            return failed(QStringLiteral("Die Fragendatenbank kann nicht geöffnet werden."));
         // The counts and the copy see the same state: one read transaction spans both.
-        if (sqlite3_exec(source.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
-            !(sourceRows = countRows(source.db)))
+        if (!source.db || sqlite3_exec(source.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            !(sourceRows = countRows(source.db))) {
+            out.sourceUnavailable = true;
             return failed(QStringLiteral("Die Fragendatenbank kann nicht gelesen werden."));
+        }
         int rc = SQLITE_OK;
         {
             const Connection copy(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);

@@ -19,7 +19,8 @@ using RowCounts = std::array<qint64, 3>;
 
 struct BackupOutcome {
     bool ok = false;
-    bool alreadyThere = false; // today's copy existed; nothing was done
+    bool alreadyThere = false;      // today's copy existed; nothing was done
+    bool sourceUnavailable = false; // the database itself could not be opened or read (busy, gone)
     QString path;
     QString error; // German, when !ok
 };

@@ -557,8 +557,8 @@ QByteArray reportHtml(const ClassResults& results, const QString& folderShown, c
         h += QStringLiteral("</table>\n</section>\n");
     }
     if (!results.pupils.isEmpty()) {
-        h += weeksPart(results);
         h += pupilPart(results, pictures);
+        h += weeksPart(results);
     }
     h += QStringLiteral("</body>\n</html>\n");
     return (head + pictures.definitions() + h).toUtf8();
