@@ -14,7 +14,7 @@ namespace wortava::store {
 QString backupFolder(const QString& databasePath);
 QString dailyBackupPath(const QString& databasePath, const QDate& day);
 
-// Rows of grammatik, rechtschreibung and zeitformen.
+// Rows of grammatik, rechtschreibung and zeiten.
 using RowCounts = std::array<qint64, 3>;
 
 struct BackupOutcome {

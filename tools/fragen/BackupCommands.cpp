@@ -18,7 +18,7 @@ void print(std::FILE* to, const QString& text) {
 }
 
 QString rowsText(const store::RowCounts& r) {
-    return QStringLiteral("grammatik %1, rechtschreibung %2, zeitformen %3").arg(r[0]).arg(r[1]).arg(r[2]);
+    return QStringLiteral("grammatik %1, rechtschreibung %2, zeiten %3").arg(r[0]).arg(r[1]).arg(r[2]);
 }
 
 int list(const QString& database) {
