@@ -165,13 +165,15 @@ void setResultsLockWait(int milliseconds) {
     g_lockWaitMs.store(milliseconds);
 }
 
-int openResultsFile(const QString& path, QString* error) {
+namespace {
+
+int openForAppend(const QString& path, QString* error, int access) {
     const QByteArray native = QFile::encodeName(path);
     // Pupils share the folder: a link planted in a file's place must not redirect a round, and a FIFO
     // must not hold the round until someone reads it. The umask decides who else may add to the file:
     // pupils on other accounts under the same name, with a group-writable results folder.
     const int fd =
-        ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        ::open(native.constData(), access | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
         const int code = errno;
         if (code == ELOOP)
@@ -198,6 +200,12 @@ int openResultsFile(const QString& path, QString* error) {
     // Writes to a regular file wait for the disk as they should.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+} // namespace
+
+int openResultsFile(const QString& path, QString* error) {
+    return openForAppend(path, error, O_WRONLY);
 }
 
 bool appendBlock(int fd, const QByteArray& bytes, QString* error) {
@@ -266,7 +274,8 @@ bool cutTornTail(int fd) {
 bool writeJournal(const QString& resultsPath, qint64 offset, qint64 length, RoundCounts counts,
                   QString* error) {
     const QString path = journalPath(resultsPath);
-    const int fd = openResultsFile(path, error);
+    // Read too: a torn last line is found by its missing end.
+    const int fd = openForAppend(path, error, O_RDWR);
     if (fd < 0)
         return false;
     const QByteArray line = journalLine(journalNow(), QFileInfo(resultsPath).fileName(), offset, length,
