@@ -272,9 +272,10 @@ QString editorLockPath(const QString& databasePath) {
     return databasePath + QStringLiteral("-editor");
 }
 
+// Read-only is enough for flock, so a teacher may lock the file another teacher created.
 EditorPresence::EditorPresence(const QString& databasePath) {
     fd_ = ::open(QFile::encodeName(editorLockPath(databasePath)).constData(),
-                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+                 O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd_ >= 0 && ::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
         // A restore is running right now; the editor works on, unannounced.
         ::close(fd_);
@@ -310,7 +311,7 @@ RestoreOutcome restoreBackup(const QString& databasePath, const QString& which, 
 
     // An exclusive lock while a single editor holds its shared one fails at once.
     const int lockFd = ::open(QFile::encodeName(editorLockPath(databasePath)).constData(),
-                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+                              O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (lockFd < 0)
         return failed(QStringLiteral("Die Sperrdatei „%1“ kann nicht angelegt werden: %2")
                           .arg(QDir::toNativeSeparators(editorLockPath(databasePath)),
