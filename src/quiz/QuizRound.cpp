@@ -214,21 +214,21 @@ bool QuizRound::storeRound(QString* error, QString* journalError) {
     bool waited = false;
     QString reason;
     QString journalReason;
-    std::thread worker([&, path = ResultsPath, text = log_.text(),
-                        counts = RoundCounts{unsavedRight_, unsavedWrong_}] {
-        stored = appendRound(path, text, counts, &reason, &journalReason, [&] {
-            QMetaObject::invokeMethod(
-                &loop,
-                [&] {
-                    waited = true;
-                    if (c_.saving)
-                        c_.saving->show();
-                    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-                },
-                Qt::QueuedConnection);
+    std::thread worker(
+        [&, path = ResultsPath, text = log_.text(), counts = RoundCounts{unsavedRight_, unsavedWrong_}] {
+            stored = appendRound(path, text, counts, &reason, &journalReason, [&] {
+                QMetaObject::invokeMethod(
+                    &loop,
+                    [&] {
+                        waited = true;
+                        if (c_.saving)
+                            c_.saving->show();
+                        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                    },
+                    Qt::QueuedConnection);
+            });
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     if (waited) {

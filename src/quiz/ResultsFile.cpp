@@ -7,13 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
-#include <cstdlib>
-#include <mutex>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -333,7 +333,8 @@ QByteArray journalLine(const QDateTime& when, const QString& resultsFileName, qi
                              .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
                              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
                              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-    return (when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + zone + QLatin1Char('\t') + resultsFileName +
+    return (when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + zone + QLatin1Char('\t') +
+            resultsFileName +
             QStringLiteral("\t%1\t%2\t%3\t%4\n").arg(offset).arg(length).arg(right).arg(wrong))
         .toUtf8();
 }

@@ -196,8 +196,9 @@ BackupOutcome makeCheckedCopy(const QString& databasePath, const QString& target
     const std::optional<RowCounts> copyRows = checkedRowCounts(temporary, &why);
     if (!copyRows || *copyRows != *sourceRows) {
         QFile::remove(temporary);
-        return failed(copyRows ? QStringLiteral("Die Kopie hat nicht so viele Datensätze wie die Fragendatenbank.")
-                               : why);
+        return failed(copyRows
+                          ? QStringLiteral("Die Kopie hat nicht so viele Datensätze wie die Fragendatenbank.")
+                          : why);
     }
     // Only a checked copy takes the name the rotation and the list go by.
     if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
@@ -306,7 +307,8 @@ RestoreOutcome restoreBackup(const QString& databasePath, const QString& which, 
         return failed(QStringLiteral("„%1“ ist weder ein Datum noch der Name einer Sicherung.").arg(which));
     }
     if (!QFileInfo(source).isFile())
-        return failed(QStringLiteral("Die Sicherung „%1“ gibt es nicht.").arg(QDir::toNativeSeparators(source)));
+        return failed(
+            QStringLiteral("Die Sicherung „%1“ gibt es nicht.").arg(QDir::toNativeSeparators(source)));
     out.restoredFrom = source;
 
     // An exclusive lock while a single editor holds its shared one fails at once.
@@ -350,13 +352,15 @@ RestoreOutcome restoreBackup(const QString& databasePath, const QString& which, 
             rc = copyAll(to.db, from.db);
     }
     if (rc != SQLITE_OK)
-        return failed(QStringLiteral("Das Zurückschreiben ist nicht gelungen: %1 Der Stand davor liegt in „%2“.")
-                          .arg(codeText(rc), QDir::toNativeSeparators(before)));
+        return failed(
+            QStringLiteral("Das Zurückschreiben ist nicht gelungen: %1 Der Stand davor liegt in „%2“.")
+                .arg(codeText(rc), QDir::toNativeSeparators(before)));
     const std::optional<RowCounts> now_ = checkedRowCounts(databasePath, &why);
     if (!now_ || *now_ != *wanted)
-        return failed(QStringLiteral("Die wiederhergestellte Fragendatenbank besteht die Prüfung nicht%1. Der "
-                                     "Stand davor liegt in „%2“.")
-                          .arg(now_ ? QString() : QStringLiteral(": ") + why, QDir::toNativeSeparators(before)));
+        return failed(
+            QStringLiteral("Die wiederhergestellte Fragendatenbank besteht die Prüfung nicht%1. Der "
+                           "Stand davor liegt in „%2“.")
+                .arg(now_ ? QString() : QStringLiteral(": ") + why, QDir::toNativeSeparators(before)));
     out.rows = *now_;
     out.ok = true;
     return out;

@@ -86,9 +86,11 @@ TEST_F(BackupTest, TheFirstChangeOfADayMakesOneCheckedCopyOfTheStateBefore) {
     EXPECT_EQ(backups(), QStringList{QStringLiteral("db1-2026-12-19.mdb")});
     const QString copy = store::dailyBackupPath(path, today);
     EXPECT_EQ(editortest::integrityCheck(copy), "ok");
-    EXPECT_EQ(editortest::readTable(copy, "grammatik")[1], tagged(2, "G2")) << "the copy is from before the edit";
+    EXPECT_EQ(editortest::readTable(copy, "grammatik")[1], tagged(2, "G2"))
+        << "the copy is from before the edit";
     EXPECT_EQ(editortest::readTable(copy, "zeiten").size(), 2u);
-    EXPECT_TRUE(boxes.texts().filter(QStringLiteral("Sicherung")).isEmpty()) << boxes.texts().join('\n').toStdString();
+    EXPECT_TRUE(boxes.texts().filter(QStringLiteral("Sicherung")).isEmpty())
+        << boxes.texts().join('\n').toStdString();
 
     // A second editor the same day, and the next day.
     delete editor;
@@ -96,7 +98,8 @@ TEST_F(BackupTest, TheFirstChangeOfADayMakesOneCheckedCopyOfTheStateBefore) {
     EXPECT_EQ(backups().size(), 1);
     today = today.addDays(1);
     edit(open(), "vierte");
-    EXPECT_EQ(backups(), (QStringList{QStringLiteral("db1-2026-12-19.mdb"), QStringLiteral("db1-2026-12-20.mdb")}));
+    EXPECT_EQ(backups(),
+              (QStringList{QStringLiteral("db1-2026-12-19.mdb"), QStringLiteral("db1-2026-12-20.mdb")}));
 }
 
 TEST_F(BackupTest, TheRotationKeepsTenDaysAndTheFirstOfEachMonthForAYear) {
@@ -129,8 +132,8 @@ TEST_F(BackupTest, AnUnwritableOrFullFolderIsToldOnceAndTheEditsStillStore) {
     };
     const QString folder = store::backupFolder(path);
     const Case cases[] = {
-        {"a file where the folder belongs",
-         [&] { return QFile(folder).open(QIODevice::WriteOnly); }, [&] { QFile::remove(folder); }},
+        {"a file where the folder belongs", [&] { return QFile(folder).open(QIODevice::WriteOnly); },
+         [&] { QFile::remove(folder); }},
         {"a full disk",
          [&] {
              // A real file system that is full: a tiny tmpfs, needs root.
@@ -190,7 +193,8 @@ TEST_F(BackupTest, ARestoreBringsBackADeletedRecordAndKeepsTheStateBefore) {
     EXPECT_EQ(editortest::integrityCheck(path), "ok");
     EXPECT_EQ(done.rows, (store::RowCounts{3, 1, 2}));
     EXPECT_EQ(QFileInfo(done.savedBefore).fileName(), "db1-2026-12-21-vor-Wiederherstellung-083015.mdb");
-    EXPECT_EQ(editortest::readTable(done.savedBefore, "grammatik").size(), 2u) << "the state before the restore";
+    EXPECT_EQ(editortest::readTable(done.savedBefore, "grammatik").size(), 2u)
+        << "the state before the restore";
 
     const QList<store::BackupEntry> listed = store::listBackups(path);
     ASSERT_EQ(listed.size(), 2);
@@ -217,7 +221,8 @@ TEST_F(BackupTest, TheCommandLineListsAndRestores) {
                                             "zeiten 2")))
         << out.toStdString();
     EXPECT_EQ(run({QStringLiteral("wiederherstellen")}, &out), 2);
-    EXPECT_EQ(run({QStringLiteral("wiederherstellen"), QStringLiteral("2026-12-19")}, &out), 0) << out.toStdString();
+    EXPECT_EQ(run({QStringLiteral("wiederherstellen"), QStringLiteral("2026-12-19")}, &out), 0)
+        << out.toStdString();
     EXPECT_EQ(editortest::readTable(path, "zeiten").size(), 2u);
     EXPECT_EQ(run({QStringLiteral("sicherungen")}, &out), 0);
     EXPECT_TRUE(out.contains(QStringLiteral("(vor einer Wiederherstellung)  grammatik 3, rechtschreibung 1, "

@@ -88,14 +88,16 @@ TEST_F(Journal, AJournalThatCannotBeWrittenCostsNoRoundAndIsToldOnce) {
 
     // Directly: the round is stored, the reason says what went wrong.
     QString error, journalError;
-    EXPECT_TRUE(appendRound(resultsFile("Gast_Grammatik.txt"), QStringLiteral("x"), {1, 0}, &error, &journalError));
+    EXPECT_TRUE(
+        appendRound(resultsFile("Gast_Grammatik.txt"), QStringLiteral("x"), {1, 0}, &error, &journalError));
     EXPECT_TRUE(error.isEmpty());
     EXPECT_FALSE(journalError.isEmpty());
 }
 
 TEST_F(Journal, ATornLineIsCutBackBeforeTheNextOne) {
     const QString file = resultsFile("Gast_Grammatik.txt");
-    testsupport::writeFile(journalPath(file), "2026-12-18T09:05:00+01:00\tGast_Grammatik.txt\t0\t12\t1\t0\n2026-12-18T09:");
+    testsupport::writeFile(journalPath(file),
+                           "2026-12-18T09:05:00+01:00\tGast_Grammatik.txt\t0\t12\t1\t0\n2026-12-18T09:");
     setJournalClock([] { return QDateTime(QDate(2026, 12, 19), QTime(10, 0), QTimeZone::utc()); });
     QString error, journalError;
     ASSERT_TRUE(appendRound(file, QStringLiteral("Runde"), {3, 4}, &error, &journalError));

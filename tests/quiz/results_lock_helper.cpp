@@ -41,10 +41,10 @@ int main(int argc, char** argv) {
         wortava::quiz::setResultsLockWait(60000);
         for (int k = 1; k <= count; ++k) {
             QString error, journalError;
-            const bool ok =
-                rounds ? wortava::quiz::appendRound(path, locktest::blockLog(id, k), {k, id}, &error,
-                                                    &journalError)
-                       : wortava::quiz::appendToResultsFile(path, locktest::blockLog(id, k), &error);
+            const bool ok = rounds
+                                ? wortava::quiz::appendRound(path, locktest::blockLog(id, k), {k, id}, &error,
+                                                             &journalError)
+                                : wortava::quiz::appendToResultsFile(path, locktest::blockLog(id, k), &error);
             if (!ok || !journalError.isEmpty()) {
                 std::fprintf(stderr, "block %d: %s%s\n", k, error.toLocal8Bit().constData(),
                              journalError.toLocal8Bit().constData());

@@ -431,11 +431,12 @@ QByteArray questionsCsv(const ClassResults& results) {
 }
 
 QByteArray weeksCsv(const ClassResults& results) {
-    QString text = csv::line({QStringLiteral("Schüler"), QStringLiteral("Thema"), QStringLiteral("Woche"),
-                              QStringLiteral("Wochenbeginn"), QStringLiteral("Runden"),
-                              QStringLiteral("Antworten"), QStringLiteral("richtig"),
-                              QStringLiteral("Anteil richtig (%)")});
-    const auto row = [&](const QString& pupil, const QString& topic, const QDate& monday, const WeekTally& w) {
+    QString text =
+        csv::line({QStringLiteral("Schüler"), QStringLiteral("Thema"), QStringLiteral("Woche"),
+                   QStringLiteral("Wochenbeginn"), QStringLiteral("Runden"), QStringLiteral("Antworten"),
+                   QStringLiteral("richtig"), QStringLiteral("Anteil richtig (%)")});
+    const auto row = [&](const QString& pupil, const QString& topic, const QDate& monday,
+                         const WeekTally& w) {
         text += csv::line({pupil, topic, monday.isNull() ? QStringLiteral("ohne Datum") : weekName(monday),
                            monday.isNull() ? QString() : monday.toString(QStringLiteral("dd.MM.yyyy")),
                            QString::number(w.rounds), QString::number(w.answers), QString::number(w.right),

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     cli::CommandLine cl(QStringLiteral("wortava-auswertung"),
                         QStringLiteral("[ORDNER] [--db DATEI] [--bilder ORDNER] [--out ORDNER] "
-                                       "[--seit DATUM] [--bis DATUM]"), kExitUsage);
+                                       "[--seit DATUM] [--bis DATUM]"),
+                        kExitUsage);
     QCommandLineParser& parser = cl.parser();
     parser.setApplicationDescription(
         QStringLiteral("Liest alle Ergebnisdateien (<Name>_rechtschreibung.txt, <Name>_Grammatik.txt,\n"
@@ -81,9 +82,9 @@ int main(int argc, char** argv) {
         QStringLiteral("Nur Runden ab diesem Tag (JJJJ-MM-TT oder TT.MM.JJJJ); Runden ohne Datum zählen "
                        "dann nicht."),
         QStringLiteral("DATUM"));
-    const QCommandLineOption untilOption(
-        QStringLiteral("bis"), QStringLiteral("Nur Runden bis einschließlich zu diesem Tag."),
-        QStringLiteral("DATUM"));
+    const QCommandLineOption untilOption(QStringLiteral("bis"),
+                                         QStringLiteral("Nur Runden bis einschließlich zu diesem Tag."),
+                                         QStringLiteral("DATUM"));
     parser.addOptions({dbOption, pictureOption, outOption, sinceOption, untilOption});
     parser.addPositionalArgument(
         QStringLiteral("ORDNER"),
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
         folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("auswertung"));
 
     Period period;
-    for (const auto& [option, day] : {std::pair{&sinceOption, &period.from}, std::pair{&untilOption, &period.to}})
+    for (const auto& [option, day] :
+         {std::pair{&sinceOption, &period.from}, std::pair{&untilOption, &period.to}})
         if (parser.isSet(*option)) {
             *day = parseDay(parser.value(*option));
             if (!day->isValid())
@@ -145,11 +147,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    const ClassResults results =
-        readResultsFolder(folder, database.isEmpty() ? nullptr : &catalogs, [](int done, int total) {
+    const ClassResults results = readResultsFolder(
+        folder, database.isEmpty() ? nullptr : &catalogs,
+        [](int done, int total) {
             if (total >= kProgressFrom && (done % 50 == 0 || done == total))
                 err(QStringLiteral("%1 von %2 Dateien gelesen …").arg(done).arg(total));
-        }, period);
+        },
+        period);
 
     // Only the pictures of questions that were played are drawn.
     QStringList needed;

@@ -28,7 +28,9 @@ int list(const QString& database) {
                           .arg(QDir::toNativeSeparators(store::backupFolder(database))));
         return 0;
     }
-    print(stdout, QStringLiteral("Sicherungen in „%1“:").arg(QDir::toNativeSeparators(store::backupFolder(database))));
+    print(
+        stdout,
+        QStringLiteral("Sicherungen in „%1“:").arg(QDir::toNativeSeparators(store::backupFolder(database))));
     for (const store::BackupEntry& e : all) {
         QString why;
         const std::optional<store::RowCounts> rows = store::checkedRowCounts(e.path, &why);
@@ -58,8 +60,7 @@ std::optional<int> runBackupCommand(const QString& database, const QStringList& 
         print(stderr, QStringLiteral("Fehler: Die Fragendatenbank „%1“ wurde nicht gefunden.").arg(database));
         return 1;
     }
-    const store::RestoreOutcome done =
-        store::restoreBackup(database, words[1], QDateTime::currentDateTime());
+    const store::RestoreOutcome done = store::restoreBackup(database, words[1], QDateTime::currentDateTime());
     if (!done.ok) {
         print(stderr, QStringLiteral("Fehler: ") + done.error);
         return 1;

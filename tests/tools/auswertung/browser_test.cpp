@@ -171,23 +171,29 @@ TEST(ReportInBrowser, TheWeeklyChartsShowEachWeeksRounds) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("auswertung")));
     const toolstest::Played right{QStringLiteral("Q1"), QStringLiteral("R1"), QStringLiteral("R1")};
     const toolstest::Played wrong{QStringLiteral("Q2"), QStringLiteral("R2"), QStringLiteral("F2")};
-    const auto day = [](int d) { return QDateTime(QDate(2026, 10, d), QTime(10, 0), Qt::OffsetFromUTC, 7200); };
+    const auto day = [](int d) {
+        return QDateTime(QDate(2026, 10, d), QTime(10, 0), Qt::OffsetFromUTC, 7200);
+    };
     // Three weeks in a row; the middle one has no round.
-    toolstest::playRound(dir.path(), QStringLiteral("Anna"), QuestionTable::Grammatik, true, {right, wrong}, day(6));
-    toolstest::playRound(dir.path(), QStringLiteral("Anna"), QuestionTable::Grammatik, false, {right, right}, day(20));
+    toolstest::playRound(dir.path(), QStringLiteral("Anna"), QuestionTable::Grammatik, true, {right, wrong},
+                         day(6));
+    toolstest::playRound(dir.path(), QStringLiteral("Anna"), QuestionTable::Grammatik, false, {right, right},
+                         day(20));
     toolstest::playRound(dir.path(), QStringLiteral("Anna"), QuestionTable::Grammatik, false, {wrong, wrong});
-    const ClassResults results = readResultsFolder(QDir(dir.path()).filePath(QStringLiteral("auswertung")), nullptr);
+    const ClassResults results =
+        readResultsFolder(QDir(dir.path()).filePath(QStringLiteral("auswertung")), nullptr);
     const QString page = QDir(dir.path()).filePath(QStringLiteral("bericht.html"));
     testsupport::writeFile(page, reportHtml(results, dir.path(), QDateTime::currentDateTime()));
 
     QByteArray dom;
-    ASSERT_TRUE(chromium(browser, QDir(dir.path()).filePath(QStringLiteral("p1")), {QStringLiteral("--dump-dom")},
-                         page, &dom));
+    ASSERT_TRUE(chromium(browser, QDir(dir.path()).filePath(QStringLiteral("p1")),
+                         {QStringLiteral("--dump-dom")}, page, &dom));
     EXPECT_TRUE(dom.contains("KW 41/2026") && dom.contains("KW 43/2026")) << "the weeks are named";
     EXPECT_TRUE(dom.contains("ohne Datum: 1 Runde"));
     const QString shot = QDir(dir.path()).filePath(QStringLiteral("bericht.png"));
     ASSERT_TRUE(chromium(browser, QDir(dir.path()).filePath(QStringLiteral("p2")),
-                         {QStringLiteral("--screenshot=") + shot, QStringLiteral("--window-size=1000,2000")}, page));
+                         {QStringLiteral("--screenshot=") + shot, QStringLiteral("--window-size=1000,2000")},
+                         page));
     const QImage img(shot);
     ASSERT_FALSE(img.isNull());
     // Grey week bars: 160 px wide in the class chart (760 px, three weeks), 62 px in Anna's (340 px).

@@ -31,7 +31,8 @@ protected:
         ASSERT_TRUE(QDir(program.path()).mkdir(QStringLiteral("auswertung")));
         folder = QDir(program.path()).filePath(QStringLiteral("auswertung"));
     }
-    QString play(const QList<Played>& answers, const QDateTime& when = {}, const QString& who = QStringLiteral("Lena")) {
+    QString play(const QList<Played>& answers, const QDateTime& when = {},
+                 const QString& who = QStringLiteral("Lena")) {
         return toolstest::playRound(program.path(), who, QuestionTable::Grammatik, false, answers, when);
     }
     const PupilTopic& lena(const ClassResults& r) {
@@ -45,9 +46,9 @@ protected:
 };
 
 TEST_F(Weeks, RoundsOnTwoDaysShowAsTwoWeeksAndOlderRoundsAsUndated) {
-    play({kRight, kWrong}); // an older version: no journal line
-    play({kRight, kRight}, at(10, 9));   // Friday, week 41
-    play({kWrong, kWrong}, at(10, 12));  // Monday, week 42
+    play({kRight, kWrong});             // an older version: no journal line
+    play({kRight, kRight}, at(10, 9));  // Friday, week 41
+    play({kWrong, kWrong}, at(10, 12)); // Monday, week 42
     play({kRight, kWrong}, at(10, 12, 23));
     const ClassResults all = readResultsFolder(folder, nullptr);
     EXPECT_TRUE(all.issues.isEmpty()) << all.issues.value(0).issue.reason.toStdString();
@@ -64,7 +65,8 @@ TEST_F(Weeks, RoundsOnTwoDaysShowAsTwoWeeksAndOlderRoundsAsUndated) {
     EXPECT_EQ(p.undated.rounds, 1);
 
     const QString csv = QString::fromUtf8(weeksCsv(all));
-    EXPECT_TRUE(csv.contains(QStringLiteral("\"Lena\";Grammatik;KW 41/2026;05.10.2026;1;2;2;100,0\r\n"))) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(QStringLiteral("\"Lena\";Grammatik;KW 41/2026;05.10.2026;1;2;2;100,0\r\n")))
+        << csv.toStdString();
     EXPECT_TRUE(csv.contains(QStringLiteral("\"Lena\";Grammatik;KW 42/2026;12.10.2026;2;4;1;25,0\r\n")));
     EXPECT_TRUE(csv.contains(QStringLiteral("\"Lena\";Grammatik;ohne Datum;;1;2;1;50,0\r\n")));
     const QString html = QString::fromUtf8(reportHtml(all, folder, QDateTime::currentDateTime()));
