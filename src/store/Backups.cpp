@@ -16,6 +16,7 @@
 #include <set>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wortava::store {
@@ -123,6 +124,40 @@ QRegularExpression backupName(const QString& databasePath) {
                                   .arg(QRegularExpression::escape(stem(databasePath)),
                                        QRegularExpression::escape(QLatin1String(kBeforeRestore)),
                                        QRegularExpression::escape(suffix(databasePath))));
+}
+
+// For a database SQLite cannot write into: the copy beside it under a passing name, then renamed
+// over it with the old file's mode and group. A journal left by the damaged file would be played
+// into the new one, so it goes too.
+bool replaceFile(const QString& from, const QString& databasePath) {
+    const QString passing = databasePath + QStringLiteral(".wiederherstellen");
+    QFile::remove(passing);
+    if (!QFile::copy(from, passing))
+        return false;
+    struct stat old {};
+    const QByteArray target = QFile::encodeName(databasePath);
+    const QByteArray temporary = QFile::encodeName(passing);
+    if (::stat(target.constData(), &old) == 0) {
+        ::chmod(temporary.constData(), old.st_mode & 07777);
+        if (::chown(temporary.constData(), static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Kept with the restorer's group: still readable, as the mode says.
+        }
+    }
+    const int fd = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced) {
+        QFile::remove(passing);
+        return false;
+    }
+    for (const char* extra : {"-journal", "-wal", "-shm"})
+        QFile::remove(databasePath + QLatin1String(extra));
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        QFile::remove(passing);
+        return false;
+    }
+    return true;
 }
 
 int monthIndex(const QDate& d) {
@@ -338,18 +373,31 @@ RestoreOutcome restoreBackup(const QString& databasePath, const QString& which, 
             .filePath(stem(databasePath) + QLatin1Char('-') + now.date().toString(Qt::ISODate) +
                       QLatin1String(kBeforeRestore) + now.time().toString(QStringLiteral("HHmmss")) +
                       QLatin1Char('.') + suffix(databasePath));
-    const BackupOutcome saved = makeCheckedCopy(databasePath, before);
-    if (!saved.ok)
-        return failed(saved.error + QStringLiteral(" Ohne sie wird nicht wiederhergestellt; es wurde nichts "
-                                                   "geändert."));
+    QString damage;
+    const bool sound = checkedRowCounts(databasePath, &damage).has_value();
+    if (sound) {
+        const BackupOutcome saved = makeCheckedCopy(databasePath, before);
+        if (!saved.ok)
+            return failed(saved.error + QStringLiteral(" Ohne sie wird nicht wiederhergestellt; es wurde "
+                                                       "nichts geändert."));
+    } else if (!QDir().mkpath(backupFolder(databasePath)) || !QFile::copy(databasePath, before)) {
+        // A damaged database cannot pass the check: its bytes as they are are the state before.
+        return failed(QStringLiteral("Der jetzige Stand konnte nicht nach „%1“ kopiert werden; ohne ihn wird "
+                                     "nicht wiederhergestellt. Es wurde nichts geändert.")
+                          .arg(QDir::toNativeSeparators(before)));
+    }
     out.savedBefore = before;
+    out.damagedBefore = !sound;
 
     int rc = SQLITE_CANTOPEN;
-    {
+    if (sound) {
+        // Through SQLite: a quiz that reads meanwhile sees the old or the new state, never a mix.
         const Connection from(source, SQLITE_OPEN_READONLY);
         const Connection to(databasePath, SQLITE_OPEN_READWRITE);
         if (from.db && to.db)
             rc = copyAll(to.db, from.db);
+    } else {
+        rc = replaceFile(source, databasePath) ? SQLITE_OK : SQLITE_CANTOPEN;
     }
     if (rc != SQLITE_OK)
         return failed(

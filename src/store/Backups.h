@@ -68,13 +68,15 @@ QString editorLockPath(const QString& databasePath);
 struct RestoreOutcome {
     bool ok = false;
     QString restoredFrom;
-    QString savedBefore; // the copy of the state before
+    QString savedBefore;        // the copy of the state before
+    bool damagedBefore = false; // that state failed its check: copied byte for byte, then replaced
     RowCounts rows{};
     QString error; // German
 };
 // Finds the copy by its date (JJJJ-MM-TT or TT.MM.JJJJ) or its file name, checks it, copies the
 // current state aside, writes the copy into the database through SQLite's backup and checks the
-// result. Refused while an editor holds its presence lock.
+// result. A database that fails its own check is copied aside as it is and replaced by the copy.
+// Refused while an editor holds its presence lock.
 RestoreOutcome restoreBackup(const QString& databasePath, const QString& which, const QDateTime& now);
 
 } // namespace wortava::store

@@ -205,6 +205,20 @@ TEST_F(BackupTest, ARestoreBringsBackADeletedRecordAndKeepsTheStateBefore) {
     EXPECT_TRUE(QFileInfo::exists(done.savedBefore));
 }
 
+TEST_F(BackupTest, ADamagedDatabaseIsReplacedAndKeptAsItWas) {
+    ASSERT_TRUE(store::makeDailyBackup(path, today).ok);
+    QByteArray damaged = testsupport::readFile(path);
+    damaged.replace(0, 16, "kaputt kaputt ka"); // the header: no longer a database at all
+    testsupport::writeFile(path, damaged);
+    const store::RestoreOutcome done =
+        store::restoreBackup(path, QStringLiteral("2026-12-19"), QDateTime(QDate(2026, 12, 20), QTime(7, 0)));
+    ASSERT_TRUE(done.ok) << done.error.toStdString();
+    EXPECT_TRUE(done.damagedBefore);
+    EXPECT_EQ(testsupport::readFile(done.savedBefore), damaged);
+    EXPECT_EQ(editortest::integrityCheck(path), "ok");
+    EXPECT_EQ(editortest::readTable(path, "grammatik").size(), 3u);
+}
+
 TEST_F(BackupTest, TheCommandLineListsAndRestores) {
     ASSERT_TRUE(store::makeDailyBackup(path, today).ok);
     editortest::execSql(path, "DELETE FROM zeiten");

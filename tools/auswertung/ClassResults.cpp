@@ -149,8 +149,11 @@ void applyJournal(QByteArrayView journal, const QString& resultsFileName, QByteA
         }
         QList<int> hit;
         int foundRight = 0, foundWrong = 0;
-        for (int r = 0; r < rounds.size(); ++r)
-            if (roundAt[r] >= offset && roundAt[r] < offset + length) {
+        // The rounds are in file order: a few steps from the first at or after the offset.
+        for (auto r =
+                 static_cast<int>(std::lower_bound(roundAt.begin(), roundAt.end(), offset) - roundAt.begin());
+             r < rounds.size() && roundAt[r] < offset + length; ++r)
+            if (roundAt[r] >= offset) {
                 hit.append(r);
                 foundRight += rightIn(rounds[r]);
                 foundWrong += static_cast<int>(rounds[r].answers.size()) - rightIn(rounds[r]);

@@ -65,9 +65,10 @@ std::optional<int> runBackupCommand(const QString& database, const QStringList& 
         print(stderr, QStringLiteral("Fehler: ") + done.error);
         return 1;
     }
-    print(stdout, QStringLiteral("„%1“ wiederhergestellt und geprüft (%2). Der Stand davor liegt in „%3“.")
+    print(stdout, QStringLiteral("„%1“ wiederhergestellt und geprüft (%2). Der Stand davor liegt in „%3“%4.")
                       .arg(QDir::toNativeSeparators(done.restoredFrom), rowsText(done.rows),
-                           QDir::toNativeSeparators(done.savedBefore)));
+                           QDir::toNativeSeparators(done.savedBefore),
+                           done.damagedBefore ? QStringLiteral(" (er war beschädigt)") : QString()));
     return 0;
 }
 
