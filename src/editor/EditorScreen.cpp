@@ -6,6 +6,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
+#include "store/Backups.h"
 #include "store/StoreError.h"
 
 #include <QButtonGroup>
@@ -178,10 +179,41 @@ void EditorScreen::load() {
                               : db.readOnlyReason;
         Adodc1.open(db.path, writable_ ? store::OpenMode::ReadWrite : store::OpenMode::ReadOnly,
                     QuestionTable::Grammatik);
+        databasePath_ = db.path;
+        if (writable_) {
+            // A restore waits until no editor has the database open.
+            presence_ = std::make_unique<store::EditorPresence>(db.path);
+            Adodc1.setBeforeWrite([this] { backUpBeforeFirstChange(); });
+        }
     } catch (const StoreError& e) {
         throw LoadError(e.message());
     }
     updateBoxState();
+}
+
+namespace {
+EditorScreen::Today g_today;
+} // namespace
+
+void EditorScreen::setBackupClock(Today today) {
+    g_today = std::move(today);
+}
+
+void EditorScreen::backUpBeforeFirstChange() {
+    const QDate today = g_today ? g_today() : QDate::currentDate();
+    if (backupTriedOn_ == today)
+        return;
+    backupTriedOn_ = today;
+    const store::BackupOutcome done = store::makeDailyBackup(databasePath_, today);
+    // A database that cannot even be read cannot take the change either: the store says why, and
+    // the next change tries the backup again.
+    if (done.sourceUnavailable)
+        backupTriedOn_ = QDate();
+    else if (!done.ok)
+        messageBoxes().show(this,
+                            done.error + QStringLiteral("\n\nIhre Änderungen werden trotzdem gespeichert. "
+                                                        "Heute wird es nicht noch einmal versucht."),
+                            QStringLiteral("Sicherung"), MessageButtons::Ok);
 }
 
 void EditorScreen::positionCorrection() {

@@ -4,7 +4,9 @@
 #include "store/QuestionDatabase.h"
 #include "store/RecordCursor.h"
 
+#include <QDate>
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QLineEdit;
@@ -17,8 +19,9 @@ class Label;
 class PicturePreview;
 
 namespace store {
+class EditorPresence;
 class StoreError;
-}
+} // namespace store
 
 // frmEditor: pages through one question table and edits it in place through five bound boxes.
 class EditorScreen : public Screen {
@@ -30,6 +33,10 @@ public:
     // Tests pass their own resolver to open a database read-only.
     explicit EditorScreen(DatabaseResolver resolver);
     ~EditorScreen() override;
+
+    // The day the daily backup goes by; tests set their own. An empty function restores the clock.
+    using Today = std::function<QDate()>;
+    static void setBackupClock(Today today);
 
     void load() override;
 
@@ -82,6 +89,8 @@ private:
     void tellStoreFailed(const store::StoreError& error);
     QString failureText(const store::StoreError& error) const;
     void restoreOption(QRadioButton* previous);
+    // Before the first change of a day: a checked copy of the database in "Sicherungen".
+    void backUpBeforeFirstChange();
 
     DatabaseResolver resolver_;
     QButtonGroup* tables_ = nullptr;
@@ -89,6 +98,9 @@ private:
     bool writable_ = true;
     QString readOnlyReason_;
     bool toldEmptyTable_ = false;
+    QString databasePath_;
+    std::unique_ptr<store::EditorPresence> presence_;
+    QDate backupTriedOn_; // one attempt a day, whatever became of it
 };
 
 } // namespace wortava

@@ -31,6 +31,9 @@ const QString kAgain = QStringLiteral("Der Test ist beendet. Willst du noch einm
 const QString kNotSaved = QStringLiteral("Deine Ergebnisse konnten leider nicht gespeichert werden. Wenn du "
                                          "noch eine Runde spielst, werden sie danach zusammen gespeichert.\n"
                                          "Bitte sag deiner Lehrerin oder deinem Lehrer Bescheid.");
+const QString kUndated = QStringLiteral("Deine Ergebnisse sind gespeichert, aber ohne Datum: Das Rundenbuch "
+                                        "konnte nicht geschrieben werden.\n"
+                                        "Bitte sag deiner Lehrerin oder deinem Lehrer Bescheid.");
 
 // Thrown where a picture step fails; only the spelling screen raises and catches it.
 struct PictureFailure : std::exception {};
@@ -152,6 +155,7 @@ void QuizRound::answerSteps(std::int16_t index) {
 
     log_.appendAnswer(cur.fields(store::ColFrage), cur.fields(store::ColRichtig), given, right,
                       QuestionCounter, variant_.blankBeforeWrongNumber);
+    ++(right ? unsavedRight_ : unsavedWrong_);
 
     const float r = random_->next();
     const std::int32_t n = cur.recordCount();
@@ -172,8 +176,15 @@ void QuizRound::endRound() {
     c_.answers[1]->setEnabled(false);
 
     QString error;
-    if (storeRound(&error)) {
+    QString journalError;
+    if (storeRound(&error, &journalError)) {
         log_.clear();
+        unsavedRight_ = unsavedWrong_ = 0;
+        // Once per opening: the next rounds would only say it again.
+        if (!journalError.isEmpty() && !toldUndated_) {
+            toldUndated_ = true;
+            messageBoxes().show(c_.window, kUndated, QString(), MessageButtons::Ok);
+        }
     } else if (variant_.hasPictures) {
         throw store::StoreError(error);
     } else {
@@ -197,25 +208,27 @@ void QuizRound::endRound() {
 // Another machine may hold the file's lock for up to the lock wait: the append runs on a worker
 // while the window goes on painting, with the busy line shown once the wait begins. Input waits
 // until the round is stored, so nothing the pupil does can overtake the save.
-bool QuizRound::storeRound(QString* error) {
+bool QuizRound::storeRound(QString* error, QString* journalError) {
     QEventLoop loop;
     bool stored = false;
     bool waited = false;
     QString reason;
-    std::thread worker([&, path = ResultsPath, text = log_.text()] {
-        stored = appendToResultsFile(path, text, &reason, [&] {
-            QMetaObject::invokeMethod(
-                &loop,
-                [&] {
-                    waited = true;
-                    if (c_.saving)
-                        c_.saving->show();
-                    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-                },
-                Qt::QueuedConnection);
+    QString journalReason;
+    std::thread worker(
+        [&, path = ResultsPath, text = log_.text(), counts = RoundCounts{unsavedRight_, unsavedWrong_}] {
+            stored = appendRound(path, text, counts, &reason, &journalReason, [&] {
+                QMetaObject::invokeMethod(
+                    &loop,
+                    [&] {
+                        waited = true;
+                        if (c_.saving)
+                            c_.saving->show();
+                        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                    },
+                    Qt::QueuedConnection);
+            });
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     if (waited) {
@@ -224,6 +237,7 @@ bool QuizRound::storeRound(QString* error) {
             c_.saving->hide();
     }
     *error = reason;
+    *journalError = journalReason;
     return stored;
 }
 

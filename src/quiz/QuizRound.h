@@ -65,7 +65,7 @@ private:
     void clamp();
     void answerSteps(std::int16_t index);
     void endRound();
-    bool storeRound(QString* error);
+    bool storeRound(QString* error, QString* journalError);
     void loadQuestionPicture();
     void showPlaceholder();
     enum class PictureKind { Question, Placeholder };
@@ -78,6 +78,10 @@ private:
     std::unique_ptr<RandomSource> random_;
     EvaluationLog log_;
     QString programFolder_;
+    // The answers of the rounds not yet stored, for the journal.
+    int unsavedRight_ = 0;
+    int unsavedWrong_ = 0;
+    bool toldUndated_ = false;
     // The one picture the box waits for; a newer request or the placeholder replaces it.
     std::unique_ptr<PictureRequest> picture_;
 };

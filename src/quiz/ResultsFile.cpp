@@ -5,12 +5,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,13 +165,15 @@ void setResultsLockWait(int milliseconds) {
     g_lockWaitMs.store(milliseconds);
 }
 
-int openResultsFile(const QString& path, QString* error) {
+namespace {
+
+int openForAppend(const QString& path, QString* error, int access) {
     const QByteArray native = QFile::encodeName(path);
     // Pupils share the folder: a link planted in a file's place must not redirect a round, and a FIFO
     // must not hold the round until someone reads it. The umask decides who else may add to the file:
     // pupils on other accounts under the same name, with a group-writable results folder.
     const int fd =
-        ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        ::open(native.constData(), access | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
         const int code = errno;
         if (code == ELOOP)
@@ -195,6 +200,12 @@ int openResultsFile(const QString& path, QString* error) {
     // Writes to a regular file wait for the disk as they should.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+} // namespace
+
+int openResultsFile(const QString& path, QString* error) {
+    return openForAppend(path, error, O_WRONLY);
 }
 
 bool appendBlock(int fd, const QByteArray& bytes, QString* error) {
@@ -226,23 +237,121 @@ bool appendBlock(int fd, const QByteArray& bytes, QString* error) {
     return ok || fail(error, QStringLiteral("Schreiben"), saved);
 }
 
-bool appendToResultsFile(const QString& path, const QString& log, QString* error,
-                         const LockWaitStarted& onWait) {
+namespace {
+
+std::mutex g_clockMutex;
+JournalClock g_clock;
+
+QDateTime journalNow() {
+    const std::lock_guard<std::mutex> hold(g_clockMutex);
+    return g_clock ? g_clock() : QDateTime::currentDateTime();
+}
+
+// A crash while a line was written leaves it without its end: it goes before the next line.
+// Only called while the results file's lock is held.
+bool cutTornTail(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    off_t end = st.st_size;
+    char c = 0;
+    if (end == 0 || (::pread(fd, &c, 1, end - 1) == 1 && c == '\n'))
+        return true;
+    char buf[4096];
+    while (end > 0) {
+        const off_t from = end > off_t(sizeof buf) ? end - off_t(sizeof buf) : 0;
+        const ssize_t n = ::pread(fd, buf, static_cast<size_t>(end - from), from);
+        if (n != end - from)
+            return false;
+        for (ssize_t i = n; i > 0; --i)
+            if (buf[i - 1] == '\n')
+                return ::ftruncate(fd, from + i) == 0;
+        end = from;
+    }
+    return ::ftruncate(fd, 0) == 0;
+}
+
+bool writeJournal(const QString& resultsPath, qint64 offset, qint64 length, RoundCounts counts,
+                  QString* error) {
+    const QString path = journalPath(resultsPath);
+    // Read too: a torn last line is found by its missing end.
+    const int fd = openForAppend(path, error, O_RDWR);
+    if (fd < 0)
+        return false;
+    const QByteArray line = journalLine(journalNow(), QFileInfo(resultsPath).fileName(), offset, length,
+                                        counts.right, counts.wrong);
+    bool ok = cutTornTail(fd) || fail(error, QStringLiteral("Kürzen"), errno);
+    ok = ok && appendBlock(fd, line, error);
+    if (::close(fd) != 0 && ok)
+        ok = fail(error, QStringLiteral("Schreiben"), errno);
+    return ok;
+}
+
+bool appendLocked(const QString& path, const QString& log, const RoundCounts* counts, QString* error,
+                  QString* journalError, const LockWaitStarted& onWait) {
     const int fd = openResultsFile(path, error);
     if (fd < 0)
         return false;
     // Pupils on other machines may append to the same file on a share at the same moment; the
-    // lock covers the append and its cut-back.
+    // lock covers the append, its cut-back and the journal line.
     if (!lockWholeFile(fd, g_lockWaitMs.load(), onWait)) {
         const int code = errno;
         ::close(fd);
         return fail(error, QStringLiteral("Sperren"), code);
     }
-    bool ok = appendBlock(fd, toCp1252(log) + "\r\n", error);
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
+    const QByteArray bytes = toCp1252(log) + "\r\n";
+    bool ok = appendBlock(fd, bytes, error);
+    if (ok && counts) {
+        // The block is stored whatever becomes of its date.
+        if (!sized)
+            fail(journalError, QStringLiteral("Größe der Ergebnisdatei"), errno);
+        else
+            writeJournal(path, before.st_size, bytes.size(), *counts, journalError);
+    }
     // Closing releases the lock.
     if (::close(fd) != 0 && ok)
         ok = fail(error, QStringLiteral("Schreiben"), errno);
     return ok;
+}
+
+} // namespace
+
+QString journalPath(const QString& resultsPath) {
+    if (resultsPath.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return resultsPath.chopped(4) + QStringLiteral(".log");
+    return resultsPath + QStringLiteral(".log");
+}
+
+QByteArray journalLine(const QDateTime& when, const QString& resultsFileName, qint64 offset, qint64 length,
+                       int right, int wrong) {
+    // Written out by hand: the offset must always be there, also for a clock that runs in UTC.
+    const int seconds = when.offsetFromUtc();
+    const int minutes = std::abs(seconds) / 60;
+    const QString zone = QStringLiteral("%1%2:%3")
+                             .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return (when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + zone + QLatin1Char('\t') +
+            resultsFileName +
+            QStringLiteral("\t%1\t%2\t%3\t%4\n").arg(offset).arg(length).arg(right).arg(wrong))
+        .toUtf8();
+}
+
+void setJournalClock(JournalClock clock) {
+    const std::lock_guard<std::mutex> hold(g_clockMutex);
+    g_clock = std::move(clock);
+}
+
+bool appendToResultsFile(const QString& path, const QString& log, QString* error,
+                         const LockWaitStarted& onWait) {
+    return appendLocked(path, log, nullptr, error, nullptr, onWait);
+}
+
+bool appendRound(const QString& path, const QString& log, RoundCounts counts, QString* error,
+                 QString* journalError, const LockWaitStarted& onWait) {
+    return appendLocked(path, log, &counts, error, journalError, onWait);
 }
 
 } // namespace wortava::quiz

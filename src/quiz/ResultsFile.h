@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -36,6 +37,30 @@ using LockWaitStarted = std::function<void()>;
 // Returns false, with a reason in *error, when nothing could be stored.
 bool appendToResultsFile(const QString& path, const QString& log, QString* error = nullptr,
                          const LockWaitStarted& onWait = {});
+
+// The round journal of a results file: "Lena_Grammatik.txt" keeps its dates in "Lena_Grammatik.log"
+// beside it (a name that does not end in ".txt" gets ".log" added). Each line, in UTF-8:
+//   time (ISO 8601 with UTC offset) TAB results file name TAB byte offset TAB byte length TAB
+//   right TAB wrong LF
+// where offset and length are those of the append in the results file.
+QString journalPath(const QString& resultsPath);
+QByteArray journalLine(const QDateTime& when, const QString& resultsFileName, qint64 offset, qint64 length,
+                       int right, int wrong);
+
+// The clock the journal reads; tests set their own. An empty function restores the system clock.
+using JournalClock = std::function<QDateTime()>;
+void setJournalClock(JournalClock clock);
+
+struct RoundCounts {
+    int right = 0;
+    int wrong = 0;
+};
+
+// appendToResultsFile, then, under the same lock, one line in the journal. A journal line that
+// cannot be written leaves the stored block as it is and is told in *journalError; a torn line
+// (of this write or of an earlier crash) is cut back.
+bool appendRound(const QString& path, const QString& log, RoundCounts counts, QString* error,
+                 QString* journalError, const LockWaitStarted& onWait = {});
 
 // How long an append waits for another machine's lock on the same file.
 constexpr int kResultsLockWaitMs = 5000;

@@ -295,6 +295,8 @@ void RecordCursor::deleteCurrent() {
     } else {
         if (db_->mode() == OpenMode::ReadOnly)
             throw StoreError(db_->readOnlyText());
+        if (beforeWrite_)
+            beforeWrite_();
         const QByteArray sql =
             "DELETE FROM " + quoted(tableName(loadedTable_).toLatin1().constData()) + " WHERE rowid = ?";
         Statement del(*db_, sql.constData());
@@ -363,6 +365,8 @@ void RecordCursor::commitPending() {
     if (db_->mode() == OpenMode::ReadOnly)
         throw StoreError(db_->readOnlyText());
     const QByteArray table = quoted(tableName(loadedTable_).toLatin1().constData());
+    if (beforeWrite_)
+        beforeWrite_();
     if (newPending_) {
         const QByteArray sql =
             "INSERT INTO " + table + " (" + columnList().mid(2) + ") VALUES (?, ?, ?, ?, ?)";

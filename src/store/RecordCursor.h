@@ -79,6 +79,8 @@ public:
     // keeping the edits pending.
     void commitPending();
     bool hasPendingChanges() const;
+    // Runs before each INSERT, UPDATE or DELETE this cursor sends; it must not throw.
+    void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
 
 private:
     // The next or previous row after `key` by a single indexed look-up.
@@ -114,6 +116,7 @@ private:
     std::array<std::optional<QString>, kColumnCount> current_;
     std::vector<Binding> bindings_;
     std::function<void()> onMoved_;
+    std::function<void()> beforeWrite_;
 };
 
 } // namespace wortava::store

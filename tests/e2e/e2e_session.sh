@@ -290,8 +290,17 @@ LC_ALL=C grep -q $'\xc3' "$results"/*.txt && fail "UTF-8 in a results file"
 [ "$(head -c 48 "$results/${pupil}_Grammatik.txt" | od -An -c | tr -s ' ')" = \
     "$(printf 'Frage: - Richtige Antwort: - gegebene Antwort:\r\n' | od -An -c | tr -s ' ')" ] ||
     fail "header line"
-[ "$(find "$results" -type f | wc -l)" -eq 3 ] || fail "expected exactly three results files"
-ok "results files: Windows-1252, CR LF, three files"
+[ "$(find "$results" -type f -name '*.txt' | wc -l)" -eq 3 ] || fail "expected exactly three results files"
+[ "$(find "$results" -type f | wc -l)" -eq 6 ] || fail "expected a journal beside each results file and nothing else"
+# Each journal line names its file, and its blocks cover the whole file, one after the other.
+for file in "$results"/*.txt; do
+    journal=${file%.txt}.log
+    awk -F'\t' -v name="$(basename "$file")" -v size="$(stat -c %s "$file")" '
+        NF != 6 || $2 != name || $3 != end || $1 !~ /^[0-9-]+T[0-9:]+[+-][0-9][0-9]:[0-9][0-9]$/ { bad = 1 }
+        { end = $3 + $4 }
+        END { exit bad || end != size }' "$journal" || fail "$journal does not date every block of $file"
+done
+ok "results files: Windows-1252, CR LF, three files, each with its journal"
 
 # --- Editor -----------------------------------------------------------------------------------
 q() { sqlite3 "$db" "$1"; }
@@ -388,6 +397,13 @@ wait_gone "$box"
 wait_for 10 "the deletion in the database" rows_are "$first_row"
 [ "$(others)" = "$others_before" ] || fail "the editor changed another table"
 ok "editor: Abbrechen keeps the record, OK deletes it"
+# Three changes today: one checked copy of the state before the first.
+backups=$(find "$work/Sicherungen" -type f)
+[ "$(echo "$backups" | wc -l)" -eq 1 ] && [ "$(basename "$backups")" = "db1-$(date +%F).mdb" ] ||
+    fail "expected one backup of today in $work/Sicherungen, found: $backups"
+[ "$(sqlite3 "$backups" "SELECT Frage, \"falsche Antwort\", \"richtige Antwort\", Schwierigkeitsgrad, Bild FROM grammatik ORDER BY ID")" = "$first_row" ] ||
+    fail "the backup is not the state before the first change"
+ok "editor: the first change of the day made one backup"
 
 click "$editor" 460 392 # zurück zum Menu
 menu=$(wait_window '^Menuauswahl$')

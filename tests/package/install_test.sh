@@ -68,8 +68,10 @@ data=/var/lib/wortava
     fail "results folder: $(stat -c '%a %U %G' "$data/auswertung"), expected 3775 root wortava"
 [ "$(stat -c '%a %U %G' "$data/db1.mdb")" = "664 root wortava" ] ||
     fail "db1.mdb: $(stat -c '%a %U %G' "$data/db1.mdb"), expected 664 root wortava"
+[ "$(stat -c '%a %U %G' "$data/Sicherungen")" = "2775 root wortava" ] ||
+    fail "backup folder: $(stat -c '%a %U %G' "$data/Sicherungen"), expected 2775 root wortava"
 [ "$(readlink /usr/lib/wortava/auswertung)" = "$data/auswertung" ] || fail "the program folder's auswertung link"
-ok "data in $data: db1.mdb 664 and auswertung 3775, group wortava"
+ok "data in $data: db1.mdb 664, auswertung 3775 and Sicherungen 2775, group wortava"
 
 # The access for every account: a hash in the system file, the password once in a file for root.
 access=/etc/xdg/Wortava/Wortava.conf
@@ -170,7 +172,8 @@ results=$data/auswertung/${name}_Grammatik.txt
 [ "$(grep -c $'\r$' "$results")" -eq 21 ] || fail "$results: $(wc -l <"$results") lines, expected header, blank line, 19 answers"
 [ "$(stat -c '%U %G' "$results")" = "$pupil_user wortava" ] || fail "results file owned by $(stat -c '%U %G' "$results")"
 [ ! -e "$tmp/home/.config/Wortava" ] || fail "the program wrote a pupil's own access file beside the system one"
-ok "a pupil's grammar round lands in $results; the generated password opens the editor"
+[ "$(grep -c "	${name}_Grammatik.txt	0	" "${results%.txt}.log")" -eq 1 ] || fail "no journal line for the round in ${results%.txt}.log"
+ok "a pupil's grammar round lands in $results, dated in its journal; the generated password opens the editor"
 
 # A teacher's change to the questions and the results survive an upgrade and a remove.
 sqlite3 "$data/db1.mdb" "INSERT INTO grammatik (Frage) VALUES ('Bleibt diese Frage?')"

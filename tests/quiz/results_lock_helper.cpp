@@ -1,5 +1,6 @@
 // Another machine's program, for the locking tests:
 //   append PATH ID COUNT   appends COUNT numbered blocks through the quiz's own append
+//   rounds PATH ID COUNT   the same as rounds with their journal line (k right, id wrong)
 //   hold PATH              takes the whole-file lock for random short spells until killed; ends
 //                          with status 3 if the file grew while it held the lock
 //   holdfor PATH MS        takes the lock once, says "locked", keeps it MS milliseconds
@@ -32,15 +33,21 @@ int main(int argc, char** argv) {
         return 2;
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString path = QString::fromLocal8Bit(argv[2]);
-    if (mode == QLatin1String("append") && argc == 5) {
+    const bool rounds = mode == QLatin1String("rounds");
+    if ((rounds || mode == QLatin1String("append")) && argc == 5) {
         const int id = std::atoi(argv[3]);
         const int count = std::atoi(argv[4]);
         // Far longer than any spell of the holder: here every append must get through.
         wortava::quiz::setResultsLockWait(60000);
         for (int k = 1; k <= count; ++k) {
-            QString error;
-            if (!wortava::quiz::appendToResultsFile(path, locktest::blockLog(id, k), &error)) {
-                std::fprintf(stderr, "block %d: %s\n", k, error.toLocal8Bit().constData());
+            QString error, journalError;
+            const bool ok = rounds
+                                ? wortava::quiz::appendRound(path, locktest::blockLog(id, k), {k, id}, &error,
+                                                             &journalError)
+                                : wortava::quiz::appendToResultsFile(path, locktest::blockLog(id, k), &error);
+            if (!ok || !journalError.isEmpty()) {
+                std::fprintf(stderr, "block %d: %s%s\n", k, error.toLocal8Bit().constData(),
+                             journalError.toLocal8Bit().constData());
                 return 1;
             }
         }

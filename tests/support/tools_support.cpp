@@ -42,7 +42,8 @@ void makeQuestionDb(const QString& path, wortava::store::QuestionTable table, co
 }
 
 QString playRound(const QString& programFolder, const QString& learnerName,
-                  wortava::store::QuestionTable table, bool afterOpening, const QList<Played>& answers) {
+                  wortava::store::QuestionTable table, bool afterOpening, const QList<Played>& answers,
+                  const QDateTime& journalTime) {
     using namespace wortava::quiz;
     const QuizVariant& variant = table == wortava::store::QuestionTable::Grammatik ? kGrammar
                                  : table == wortava::store::QuestionTable::Zeiten  ? kTenses
@@ -50,12 +51,23 @@ QString playRound(const QString& programFolder, const QString& learnerName,
     const bool blankBeforeWrong = variant.blankBeforeWrongNumber;
     const QString path = resultsPath(programFolder, learnerName, QString::fromLatin1(variant.resultsSuffix));
     QString log = afterOpening ? EvaluationLog::header() : QString();
+    RoundCounts counts;
     for (int i = 0; i < answers.size(); ++i) {
         const Played& a = answers[i];
+        ++(a.given == a.correct ? counts.right : counts.wrong);
         log += EvaluationLog::answerLine(a.question, a.correct, a.given, a.given == a.correct,
                                          static_cast<std::int16_t>(i + 1), blankBeforeWrong);
     }
     QString error;
+    if (journalTime.isValid()) {
+        setJournalClock([journalTime] { return journalTime; });
+        QString journalError;
+        const bool stored = appendRound(path, log, counts, &error, &journalError);
+        setJournalClock({});
+        if (!stored || !journalError.isEmpty())
+            throw std::runtime_error((error + journalError).toStdString());
+        return path;
+    }
     if (!appendToResultsFile(path, log, &error))
         throw std::runtime_error(error.toStdString());
     return path;

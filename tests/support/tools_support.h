@@ -2,6 +2,7 @@
 
 #include "store/Questions.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <array>
@@ -23,8 +24,10 @@ struct Played {
 };
 
 // One finished round as the quiz screen of `table` writes it, through the quiz's own variant, log
-// and results file, into programFolder/auswertung. Returns the results file's path.
+// and results file, into programFolder/auswertung. Returns the results file's path. With a valid
+// `journalTime` the round is dated in the journal with that time, as the quiz does it.
 QString playRound(const QString& programFolder, const QString& learnerName,
-                  wortava::store::QuestionTable table, bool afterOpening, const QList<Played>& answers);
+                  wortava::store::QuestionTable table, bool afterOpening, const QList<Played>& answers,
+                  const QDateTime& journalTime = {});
 
 } // namespace toolstest

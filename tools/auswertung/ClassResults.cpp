@@ -65,9 +65,116 @@ struct ReadFile {
     ResultsFileName id;
     QDateTime lastChange;
     ParsedFile parsed;
+    QByteArray bytes; // until the journal has dated the rounds
 };
 
+int rightIn(const Round& r) {
+    return static_cast<int>(
+        std::count_if(r.answers.begin(), r.answers.end(), [](const Answer& a) { return a.right; }));
+}
+
 } // namespace
+
+QDate weekStart(const QDate& day) {
+    return day.addDays(1 - day.dayOfWeek());
+}
+
+QString weekName(const QDate& monday) {
+    int year = 0;
+    const int week = monday.weekNumber(&year);
+    return QStringLiteral("KW %1/%2").arg(week).arg(year);
+}
+
+QString journalFileName(const QString& resultsFileName) {
+    if (resultsFileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return resultsFileName.chopped(4) + QStringLiteral(".log");
+    return resultsFileName + QStringLiteral(".log");
+}
+
+void applyJournal(QByteArrayView journal, const QString& resultsFileName, QByteArrayView results,
+                  QList<Round>& rounds, QList<Issue>& issues) {
+    QList<qint64> lineStart{0};
+    for (qsizetype i = 0; i < results.size(); ++i)
+        if (results[i] == '\n')
+            lineStart.append(i + 1);
+    QList<qint64> roundAt;
+    for (const Round& r : rounds)
+        roundAt.append(r.answers.isEmpty() ? -1 : lineStart.value(r.answers.front().line - 1, -1));
+
+    const QString text = QString::fromUtf8(journal);
+    QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+    const bool endsWithNewline = text.endsWith(QLatin1Char('\n'));
+    if (endsWithNewline || text.isEmpty())
+        lines.removeLast();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int lineNo = static_cast<int>(i) + 1;
+        QStringView line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const auto bad = [&](const QString& why) { issues.append({lineNo, why}); };
+        if (i == lines.size() - 1 && !endsWithNewline) {
+            bad(QStringLiteral("letzte Zeile ohne Zeilenende, unvollständig"));
+            continue;
+        }
+        const QList<QStringView> f = line.split(QLatin1Char('\t'));
+        if (f.size() != 6) {
+            bad(QStringLiteral("keine Zeile des Rundenbuchs"));
+            continue;
+        }
+        const QDateTime when = QDateTime::fromString(f[0].toString(), Qt::ISODate);
+        // The offset says which day it was where the round was played.
+        if (!when.isValid() || (when.timeSpec() != Qt::OffsetFromUTC && when.timeSpec() != Qt::UTC)) {
+            bad(QStringLiteral("Zeitangabe „%1“ ungültig").arg(f[0]));
+            continue;
+        }
+        if (f[1] != resultsFileName) {
+            bad(QStringLiteral("nennt eine andere Ergebnisdatei „%1“").arg(f[1]));
+            continue;
+        }
+        bool ok[4] = {};
+        const qint64 offset = f[2].toLongLong(&ok[0]);
+        const qint64 length = f[3].toLongLong(&ok[1]);
+        const int right = f[4].toInt(&ok[2]);
+        const int wrong = f[5].toInt(&ok[3]);
+        if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || offset < 0 || length < 2 || right < 0 || wrong < 0) {
+            bad(QStringLiteral("Zahlen ungültig"));
+            continue;
+        }
+        if (offset + length > results.size() || (offset > 0 && results[offset - 1] != '\n') ||
+            results.sliced(offset + length - 2, 2) != QByteArrayView("\r\n")) {
+            bad(QStringLiteral("die Runde ab Byte %1 gibt es in der Ergebnisdatei nicht mehr (gekürzt oder "
+                               "geändert)")
+                    .arg(offset));
+            continue;
+        }
+        QList<int> hit;
+        int foundRight = 0, foundWrong = 0;
+        // The rounds are in file order: a few steps from the first at or after the offset.
+        for (auto r =
+                 static_cast<int>(std::lower_bound(roundAt.begin(), roundAt.end(), offset) - roundAt.begin());
+             r < rounds.size() && roundAt[r] < offset + length; ++r)
+            if (roundAt[r] >= offset) {
+                hit.append(r);
+                foundRight += rightIn(rounds[r]);
+                foundWrong += static_cast<int>(rounds[r].answers.size()) - rightIn(rounds[r]);
+            }
+        if (hit.isEmpty() || foundRight != right || foundWrong != wrong) {
+            bad(QStringLiteral("passt nicht zur Ergebnisdatei (%1 richtig und %2 falsch genannt, dort %3 und "
+                               "%4)")
+                    .arg(right)
+                    .arg(wrong)
+                    .arg(foundRight)
+                    .arg(foundWrong));
+            continue;
+        }
+        if (!rounds[hit.front()].date.isNull()) {
+            bad(QStringLiteral("die Runde ab Byte %1 steht schon in einer früheren Zeile").arg(offset));
+            continue;
+        }
+        for (int r : hit)
+            rounds[r].date = when.date();
+    }
+}
 
 QString QuestionTally::mostCommonWrong(int* count) const {
     QString best;
@@ -137,8 +244,9 @@ QMap<QString, QStringList> loadPictureNames(const QString& databasePath) {
 }
 
 ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, QuestionCatalog>* database,
-                               const Progress& progress) {
+                               const Progress& progress, const Period& period) {
     ClassResults out;
+    out.period = period;
     // QDir::Files without QDir::System leaves out pipes and devices, which could block a read.
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     QList<QFileInfo> candidates;
@@ -157,7 +265,8 @@ ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, 
         } else {
             const QuestionCatalog* catalog =
                 database && database->contains(id.table) ? &database->find(id.table).value() : nullptr;
-            files.append({info.fileName(), id, info.lastModified(), parseResults(*bytes, id.table, catalog)});
+            files.append(
+                {info.fileName(), id, info.lastModified(), parseResults(*bytes, id.table, catalog), *bytes});
         }
         if (progress)
             progress(i + 1, static_cast<int>(candidates.size()));
@@ -172,6 +281,31 @@ ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, 
                 learned[f.id.table].add(a.question, a.correct);
     for (ReadFile& f : files)
         resolvePending(f.parsed, learned[f.id.table]);
+
+    for (ReadFile& f : files) {
+        const QString journalName = journalFileName(f.name);
+        const QFileInfo journalInfo(QDir(folder).filePath(journalName));
+        if (journalInfo.exists()) {
+            QString why;
+            if (const std::optional<QByteArray> journal = readRegularFile(journalInfo.filePath(), &why)) {
+                ++out.journalsRead;
+                QList<Issue> issues;
+                applyJournal(*journal, f.name, f.bytes, f.parsed.rounds, issues);
+                for (const Issue& issue : issues)
+                    out.issues.append({journalName, issue});
+            } else {
+                out.unreadable.append(journalName + QStringLiteral(": ") + why);
+            }
+        }
+        f.bytes.clear();
+        if (period.isSet())
+            f.parsed.rounds.removeIf([&](const Round& r) {
+                if (period.contains(r.date))
+                    return false;
+                ++(r.date.isNull() ? out.undatedLeftOut : out.outsideLeftOut);
+                return true;
+            });
+    }
 
     QMap<QString, int> pupilIndex; // pupil + '\0' + topic
     QMap<QString, int> questionIndex;
@@ -194,6 +328,10 @@ ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, 
         QHash<QString, int>& missed = missedIndex[pupilRow];
         for (const Round& r : f.parsed.rounds) {
             ++p.rounds;
+            WeekTally& week = r.date.isNull() ? p.undated : p.weeks[weekStart(r.date)];
+            ++week.rounds;
+            week.answers += static_cast<int>(r.answers.size());
+            week.right += rightIn(r);
             for (const Answer& a : r.answers) {
                 ++p.answers;
                 p.right += a.right ? 1 : 0;

@@ -90,6 +90,150 @@ QString pupilChart(const QList<PupilTopic>& rows) {
     return svg + QStringLiteral("</svg>\n");
 }
 
+constexpr const char* kRounds = "#b0bec5";
+
+// The weeks from the first to the last dated round of the class.
+QList<QDate> weekRange(const ClassResults& results) {
+    QDate first, last;
+    for (const PupilTopic& p : results.pupils)
+        if (!p.weeks.isEmpty()) {
+            if (first.isNull() || p.weeks.firstKey() < first)
+                first = p.weeks.firstKey();
+            if (last.isNull() || p.weeks.lastKey() > last)
+                last = p.weeks.lastKey();
+        }
+    QList<QDate> out;
+    for (QDate d = first; !d.isNull() && d <= last; d = d.addDays(7))
+        out.append(d);
+    return out;
+}
+
+QString undatedText(const WeekTally& undated) {
+    if (undated.rounds == 0)
+        return {};
+    return QStringLiteral("ohne Datum: %1 %2, %3 richtig")
+        .arg(undated.rounds)
+        .arg(undated.rounds == 1 ? QStringLiteral("Runde") : QStringLiteral("Runden"),
+             percentText(undated.right, undated.answers));
+}
+
+// Rounds per week as grey bars (left scale), the share of right answers as a dark green line with
+// points (right scale, 0 to 100 %): both stay apart when printed in black and white.
+QString weekChart(const QMap<QDate, WeekTally>& weeks, const QList<QDate>& range, const WeekTally& undated,
+                  int width, int height, const QString& label) {
+    const int left = 34, right = 40, top = 10, bottom = undated.rounds ? 36 : 20;
+    const int plotW = width - left - right, plotH = height - top - bottom;
+    int maxRounds = 1;
+    for (const WeekTally& w : weeks)
+        maxRounds = std::max(maxRounds, w.rounds);
+    QString svg = QStringLiteral("<svg class=\"chart weeks\" xmlns=\"http://www.w3.org/2000/svg\" "
+                                 "width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\" role=\"img\">"
+                                 "<title>%3</title>\n")
+                      .arg(width)
+                      .arg(height)
+                      .arg(htmlEscape(label));
+    const int baseY = top + plotH;
+    svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"none\" "
+                          "stroke=\"#888\"/>\n")
+               .arg(left)
+               .arg(top)
+               .arg(plotW)
+               .arg(plotH);
+    svg += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\" class=\"axis\">%3</text>"
+                          "<text x=\"%1\" y=\"%4\" text-anchor=\"end\" class=\"axis\">0</text>"
+                          "<text x=\"%5\" y=\"%2\" class=\"axis\">100 %</text>"
+                          "<text x=\"%5\" y=\"%4\" class=\"axis\">0 %</text>\n")
+               .arg(left - 4)
+               .arg(top + 10)
+               .arg(maxRounds)
+               .arg(baseY)
+               .arg(left + plotW + 4);
+    const int n = static_cast<int>(range.size());
+    if (n > 0) {
+        const double step = double(plotW) / n;
+        QStringList points;
+        QString dots;
+        for (int i = 0; i < n; ++i) {
+            const WeekTally w = weeks.value(range[i]);
+            const double x = left + step * i;
+            if (w.rounds > 0) {
+                const double h = double(plotH) * w.rounds / maxRounds;
+                svg += QStringLiteral("<rect class=\"rounds\" x=\"%1\" y=\"%2\" width=\"%3\" "
+                                      "height=\"%4\" fill=\"%5\"><title>%6: %7 Runden, %8 richtig</title>"
+                                      "</rect>\n")
+                           .arg(x + step * 0.15, 0, 'f', 1)
+                           .arg(baseY - h, 0, 'f', 1)
+                           .arg(std::max(1.0, step * 0.7), 0, 'f', 1)
+                           .arg(h, 0, 'f', 1)
+                           .arg(QLatin1String(kRounds), weekName(range[i]))
+                           .arg(w.rounds)
+                           .arg(percentText(w.right, w.answers));
+            }
+            if (w.answers > 0) {
+                const double px = x + step / 2;
+                const double py = baseY - double(plotH) * w.right / w.answers;
+                points.append(QStringLiteral("%1,%2").arg(px, 0, 'f', 1).arg(py, 0, 'f', 1));
+                dots += QStringLiteral("<circle class=\"share\" cx=\"%1\" cy=\"%2\" r=\"3\" fill=\"%3\"/>")
+                            .arg(px, 0, 'f', 1)
+                            .arg(py, 0, 'f', 1)
+                            .arg(QLatin1String(kGreen));
+            }
+        }
+        if (points.size() > 1)
+            svg += QStringLiteral("<polyline points=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"2\"/>")
+                       .arg(points.join(QLatin1Char(' ')), QLatin1String(kGreen));
+        svg += dots + QLatin1Char('\n');
+        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"axis\">%3</text>")
+                   .arg(left)
+                   .arg(baseY + 14)
+                   .arg(weekName(range.front()));
+        if (n > 1)
+            svg += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\" class=\"axis\">%3</text>")
+                       .arg(left + plotW)
+                       .arg(baseY + 14)
+                       .arg(weekName(range.back()));
+    }
+    if (undated.rounds)
+        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"axis undated\">%3</text>")
+                   .arg(left)
+                   .arg(baseY + 30)
+                   .arg(undatedText(undated));
+    return svg + QStringLiteral("</svg>\n");
+}
+
+QString weeksPart(const ClassResults& results) {
+    const QList<QDate> range = weekRange(results);
+    QMap<QDate, WeekTally> classWeeks;
+    WeekTally classUndated;
+    for (const PupilTopic& p : results.pupils) {
+        for (auto it = p.weeks.cbegin(); it != p.weeks.cend(); ++it) {
+            WeekTally& w = classWeeks[it.key()];
+            w.rounds += it->rounds;
+            w.answers += it->answers;
+            w.right += it->right;
+        }
+        classUndated.rounds += p.undated.rounds;
+        classUndated.answers += p.undated.answers;
+        classUndated.right += p.undated.right;
+    }
+    QString h = QStringLiteral(
+        "<section class=\"verlauf\">\n<h2>Verlauf nach Wochen</h2>\n<p>Graue Balken: Runden je Woche "
+        "(linke Skala); grüne Linie: Anteil der richtigen Antworten (rechte Skala). Runden ohne "
+        "Eintrag im Rundenbuch haben kein Datum und stehen darunter.</p>\n");
+    if (range.isEmpty())
+        h += QStringLiteral("<p class=\"note\">Keine Runde hat ein Datum: Die Ergebnisdateien wurden von "
+                            "einer älteren Version geschrieben, oder das Rundenbuch fehlt.</p>\n");
+    h += QStringLiteral("<h3>Die ganze Klasse</h3>\n") +
+         weekChart(classWeeks, range, classUndated, 760, 190, QStringLiteral("Die ganze Klasse"));
+    h += QStringLiteral("<div class=\"weekgrid\">\n");
+    for (const PupilTopic& p : results.pupils) {
+        const QString label = p.pupil + QStringLiteral(" – ") + QLatin1String(topicOf(p.table).displayName);
+        h += QStringLiteral("<figure><figcaption>%1</figcaption>\n%2</figure>\n")
+                 .arg(htmlEscape(label), weekChart(p.weeks, range, p.undated, 340, 130, label));
+    }
+    return h + QStringLiteral("</div>\n</section>\n");
+}
+
 QString shareBar(double share) {
     const int w = 80;
     return QStringLiteral(
@@ -292,6 +436,44 @@ QByteArray questionsCsv(const ClassResults& results) {
     return kBom + text.toUtf8();
 }
 
+QByteArray weeksCsv(const ClassResults& results) {
+    QString text =
+        csv::line({QStringLiteral("Schüler"), QStringLiteral("Thema"), QStringLiteral("Woche"),
+                   QStringLiteral("Wochenbeginn"), QStringLiteral("Runden"), QStringLiteral("Antworten"),
+                   QStringLiteral("richtig"), QStringLiteral("Anteil richtig (%)")});
+    const auto row = [&](const QString& pupil, const QString& topic, const QDate& monday,
+                         const WeekTally& w) {
+        text += csv::line({pupil, topic, monday.isNull() ? QStringLiteral("ohne Datum") : weekName(monday),
+                           monday.isNull() ? QString() : monday.toString(QStringLiteral("dd.MM.yyyy")),
+                           QString::number(w.rounds), QString::number(w.answers), QString::number(w.right),
+                           germanPercent(w.right, w.answers)});
+    };
+    QMap<QDate, WeekTally> classWeeks;
+    WeekTally classUndated;
+    for (const PupilTopic& p : results.pupils) {
+        const QString topic = QLatin1String(topicOf(p.table).displayName);
+        for (auto it = p.weeks.cbegin(); it != p.weeks.cend(); ++it) {
+            row(textCell(p.pupil), topic, it.key(), *it);
+            WeekTally& w = classWeeks[it.key()];
+            w.rounds += it->rounds;
+            w.answers += it->answers;
+            w.right += it->right;
+        }
+        if (p.undated.rounds) {
+            row(textCell(p.pupil), topic, QDate(), p.undated);
+            classUndated.rounds += p.undated.rounds;
+            classUndated.answers += p.undated.answers;
+            classUndated.right += p.undated.right;
+        }
+    }
+    // The class last, with an empty pupil column: any text there could be a pupil's name.
+    for (auto it = classWeeks.cbegin(); it != classWeeks.cend(); ++it)
+        row(QString(), QStringLiteral("Klasse, alle Themen"), it.key(), *it);
+    if (classUndated.rounds)
+        row(QString(), QStringLiteral("Klasse, alle Themen"), QDate(), classUndated);
+    return kBom + text.toUtf8();
+}
+
 QByteArray reportHtml(const ClassResults& results, const QString& folderShown, const QDateTime& made,
                       const ReportPictures* pictureSource, const QMap<QString, QString>* sheets) {
     PicturePage pictures(pictureSource);
@@ -314,6 +496,8 @@ QByteArray reportHtml(const ClassResults& results, const QString& folderShown, c
         "table.pupil td.given{color:#c62828;font-weight:bold}td.n{white-space:nowrap}\n"
         ".pupils{display:flex;flex-wrap:wrap;gap:0 32px}.pupils>div{flex:1 1 420px}\n"
         "table.pupil td.bild svg{width:auto;height:36px}table.pupil .bildname{display:none}\n"
+        ".weekgrid{display:flex;flex-wrap:wrap;gap:8px 24px}.weekgrid figure{margin:0;break-inside:avoid}\n"
+        "figcaption{font-size:13px;font-weight:bold}svg.weeks{break-inside:avoid}\n"
         "</style>\n</head>\n<body>\n");
     head +=
         QStringLiteral("<h1>Auswertung der Klasse</h1>\n<p class=\"note\">Ordner: %1 · %2 Ergebnisdateien · "
@@ -328,6 +512,16 @@ QByteArray reportHtml(const ClassResults& results, const QString& folderShown, c
                  "%2 Dateien waren nicht lesbar. Die Einzelheiten stehen in der Ausgabe des Programms.</p>\n")
                  .arg(skipped)
                  .arg(results.unreadable.size());
+    if (results.period.isSet()) {
+        const auto day = [](const QDate& d, const char* open) {
+            return d.isNull() ? QString::fromUtf8(open) : d.toString(QStringLiteral("dd.MM.yyyy"));
+        };
+        h += QStringLiteral("<p class=\"period\">Zeitraum: %1 bis %2. Nicht gezählt: %3 Runden außerhalb, "
+                            "%4 Runden ohne Datum.</p>\n")
+                 .arg(day(results.period.from, "Anfang"), day(results.period.to, "heute"))
+                 .arg(results.outsideLeftOut)
+                 .arg(results.undatedLeftOut);
+    }
     if (results.pupils.isEmpty())
         h += QStringLiteral("<p>Keine Ergebnisdateien gefunden.</p>\n");
 
@@ -369,8 +563,10 @@ QByteArray reportHtml(const ClassResults& results, const QString& folderShown, c
                           htmlEscape(q.mostCommonWrong()));
         h += QStringLiteral("</table>\n</section>\n");
     }
-    if (!results.pupils.isEmpty())
+    if (!results.pupils.isEmpty()) {
         h += pupilPart(results, pictures, sheets);
+        h += weeksPart(results);
+    }
     h += QStringLiteral("</body>\n</html>\n");
     return (head + pictures.definitions() + h).toUtf8();
 }

@@ -11,6 +11,9 @@ namespace wortava::auswertung {
 // opens without an import dialog.
 QByteArray classCsv(const ClassResults& results);
 QByteArray questionsCsv(const ClassResults& results);
+// Rounds and right answers per week for each pupil and topic and for the class, undated rounds as
+// "ohne Datum".
+QByteArray weeksCsv(const ClassResults& results);
 
 // The spelling questions' pictures for the report: which pictures a question shows, and each picture
 // once as a thumbnail. Without a database the names are unknown (`names` empty, `fromDatabase` false).

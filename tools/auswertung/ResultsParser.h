@@ -3,6 +3,7 @@
 #include "store/Questions.h"
 
 #include <QByteArrayView>
+#include <QDate>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -37,6 +38,7 @@ struct Answer {
 struct Round {
     QList<Answer> answers;
     bool afterHeader = false; // first round after an opening of the quiz screen
+    QDate date;               // from the journal, as the playing machine's clock read; null: undated
 };
 
 struct Issue {

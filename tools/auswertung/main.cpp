@@ -39,6 +39,14 @@ bool save(const QString& path, const QByteArray& bytes) {
     return false;
 }
 
+// "2026-12-19" or "19.12.2026".
+QDate parseDay(const QString& text) {
+    QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
+    return d;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -46,14 +54,15 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    cli::CommandLine cl(
-        QStringLiteral("wortava-auswertung"),
-        QStringLiteral("[ORDNER] [--db DATEI] [--bilder ORDNER] [--out ORDNER] [--arbeitsblaetter]"),
-        kExitUsage);
+    cli::CommandLine cl(QStringLiteral("wortava-auswertung"),
+                        QStringLiteral("[ORDNER] [--db DATEI] [--bilder ORDNER] [--out ORDNER] "
+                                       "[--seit DATUM] [--bis DATUM] [--arbeitsblaetter]"),
+                        kExitUsage);
     QCommandLineParser& parser = cl.parser();
     parser.setApplicationDescription(
         QStringLiteral("Liest alle Ergebnisdateien (<Name>_rechtschreibung.txt, <Name>_Grammatik.txt,\n"
-                       "<Name>_zeitformen.txt) und schreibt klasse.csv, fragen.csv und bericht.html.\n"
+                       "<Name>_zeitformen.txt) mit ihren Rundenbüchern (<Name>_Grammatik.log ...)\n"
+                       "und schreibt klasse.csv, fragen.csv, wochen.csv und bericht.html.\n"
                        "Die Ergebnisdateien werden nur gelesen, nie verändert."));
     const QCommandLineOption dbOption(
         QStringLiteral("db"),
@@ -68,14 +77,22 @@ int main(int argc, char** argv) {
         QStringLiteral("ORDNER"));
     const QCommandLineOption outOption(
         QStringLiteral("out"),
-        QStringLiteral("Wohin die drei Dateien geschrieben werden (ohne Angabe: aktueller Ordner)."),
+        QStringLiteral("Wohin die vier Dateien geschrieben werden (ohne Angabe: aktueller Ordner)."),
         QStringLiteral("ORDNER"));
     const QCommandLineOption sheetsOption(
         QStringLiteral("arbeitsblaetter"),
         QStringLiteral(
             "Für jede Schülerin und jeden Schüler ein Übungsblatt (PDF) mit den am öftesten falsch "
             "beantworteten Fragen neben den Bericht schreiben und im Bericht verlinken."));
-    parser.addOptions({dbOption, pictureOption, outOption, sheetsOption});
+    const QCommandLineOption sinceOption(
+        QStringLiteral("seit"),
+        QStringLiteral("Nur Runden ab diesem Tag (JJJJ-MM-TT oder TT.MM.JJJJ); Runden ohne Datum zählen "
+                       "dann nicht."),
+        QStringLiteral("DATUM"));
+    const QCommandLineOption untilOption(QStringLiteral("bis"),
+                                         QStringLiteral("Nur Runden bis einschließlich zu diesem Tag."),
+                                         QStringLiteral("DATUM"));
+    parser.addOptions({dbOption, pictureOption, outOption, sheetsOption, sinceOption, untilOption});
     parser.addPositionalArgument(
         QStringLiteral("ORDNER"),
         QStringLiteral("Ordner mit den Ergebnisdateien (ohne Angabe: \"auswertung\" neben dem Programm)."),
@@ -91,6 +108,18 @@ int main(int argc, char** argv) {
     const QString out = parser.isSet(outOption) ? parser.value(outOption) : QDir::currentPath();
     if (folder.isEmpty())
         folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("auswertung"));
+
+    Period period;
+    for (const auto& [option, day] :
+         {std::pair{&sinceOption, &period.from}, std::pair{&untilOption, &period.to}})
+        if (parser.isSet(*option)) {
+            *day = parseDay(parser.value(*option));
+            if (!day->isValid())
+                return cl.usageError(QStringLiteral("„%1“ ist kein Datum (JJJJ-MM-TT oder TT.MM.JJJJ).")
+                                         .arg(parser.value(*option)));
+        }
+    if (!period.from.isNull() && !period.to.isNull() && period.from > period.to)
+        return cl.usageError(QStringLiteral("--seit liegt nach --bis."));
 
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir()) {
@@ -125,11 +154,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    const ClassResults results =
-        readResultsFolder(folder, database.isEmpty() ? nullptr : &catalogs, [](int done, int total) {
+    const ClassResults results = readResultsFolder(
+        folder, database.isEmpty() ? nullptr : &catalogs,
+        [](int done, int total) {
             if (total >= kProgressFrom && (done % 50 == 0 || done == total))
                 err(QStringLiteral("%1 von %2 Dateien gelesen …").arg(done).arg(total));
-        });
+        },
+        period);
 
     // Only the pictures of questions that were played are drawn.
     QStringList needed;
@@ -179,6 +210,7 @@ int main(int argc, char** argv) {
     }
     if (!save(outDir.filePath(QStringLiteral("klasse.csv")), classCsv(results)) ||
         !save(outDir.filePath(QStringLiteral("fragen.csv")), questionsCsv(results)) ||
+        !save(outDir.filePath(QStringLiteral("wochen.csv")), weeksCsv(results)) ||
         !save(outDir.filePath(QStringLiteral("bericht.html")),
               reportHtml(results, shown, QDateTime::currentDateTime(), &pictures, &sheets)))
         return kExitFailure;
@@ -187,8 +219,8 @@ int main(int argc, char** argv) {
     for (const PupilTopic& p : results.pupils)
         answers += p.answers;
     const QString summary =
-        QStringLiteral("%1 Ergebnisdateien, %2 Antworten gelesen%3; klasse.csv, fragen.csv und "
-                       "bericht.html%5 in %4\n")
+        QStringLiteral("%1 Ergebnisdateien, %2 Antworten gelesen%3; klasse.csv, fragen.csv, wochen.csv "
+                       "und bericht.html%5 in %4\n")
             .arg(QString::number(results.filesRead), QString::number(answers),
                  skipped ? QStringLiteral(" (%1 Zeilen übersprungen)").arg(skipped) : QString(),
                  QDir::toNativeSeparators(outDir.absolutePath()),

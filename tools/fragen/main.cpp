@@ -1,4 +1,5 @@
 // wortava-fragen: one question table to a CSV file and back.
+#include "BackupCommands.h"
 #include "PictureTransfer.h"
 #include "QuestionTransfer.h"
 
@@ -188,7 +189,8 @@ int main(int argc, char** argv) {
                        "[--mit-bildern ZIELORDNER]\n"
                        "[--db DATEI] [--encoding KODIERUNG] export TABELLE --mit-bildern ZIELORDNER\n"
                        "[--db DATEI] [--encoding KODIERUNG] import TABELLE DATEI.csv "
-                       "[--replace] [--bilder ORDNER]"),
+                       "[--replace] [--bilder ORDNER]\n"
+                       "[--db DATEI] sicherungen | wiederherstellen DATUM"),
         kExitUsage);
     QCommandLineParser& parser = cl.parser();
     parser.setApplicationDescription(
@@ -228,7 +230,10 @@ int main(int argc, char** argv) {
         "Die CSV-Datei hat die Kopfzeile\n"
         "Frage;falsche Antwort;richtige Antwort;Schwierigkeitsgrad;Bild\n"
         "Ein leeres Feld ist ein leerer Wert (NULL), \"\" ein leerer Text. Der Import ändert nur\n"
-        "etwas, wenn die ganze Datei fehlerfrei ist."));
+        "etwas, wenn die ganze Datei fehlerfrei ist.\n"
+        "sicherungen listet die Sicherungen im Ordner „Sicherungen“ neben der Datenbank, die der\n"
+        "Editor vor der ersten Änderung eines Tages anlegt; wiederherstellen DATUM schreibt eine\n"
+        "davon zurück, nachdem der jetzige Stand gesichert ist (nicht, solange der Editor offen ist)."));
     if (const std::optional<int> done = cl.parse(QCoreApplication::arguments()))
         return *done;
     const QString db = parser.value(dbOption);
@@ -243,6 +248,8 @@ int main(int argc, char** argv) {
     }
     const bool replace = parser.isSet(replaceOption);
     QStringList words = parser.positionalArguments();
+    if (const auto done = runBackupCommand(db, words, [&](const QString& t) { return cl.usageError(t); }))
+        return *done;
     PictureFolders pictures;
     pictures.exportTo = parser.value(withPicturesOption);
     pictures.importFrom = parser.value(picturesOption);

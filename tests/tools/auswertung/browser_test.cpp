@@ -162,3 +162,47 @@ TEST(ReportInBrowser, ThumbnailsShowWhereTheyAreUsed) {
     EXPECT_EQ(std::count_if(magenta.begin(), magenta.end(), [](int w) { return w >= 62 && w <= 66; }), 48);
     EXPECT_EQ(std::count_if(magenta.begin(), magenta.end(), [](int w) { return w >= 46 && w <= 50; }), 36);
 }
+
+TEST(ReportInBrowser, TheWeeklyChartsShowEachWeeksRounds) {
+    const QString browser = findChromium();
+    if (browser.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (apt-get install -y chromium): skipping the browser check";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("auswertung")));
+    const toolstest::Played right{QStringLiteral("Q1"), QStringLiteral("R1"), QStringLiteral("R1")};
+    const toolstest::Played wrong{QStringLiteral("Q2"), QStringLiteral("R2"), QStringLiteral("F2")};
+    const auto day = [](int d) {
+        return QDateTime(QDate(2026, 10, d), QTime(10, 0), Qt::OffsetFromUTC, 7200);
+    };
+    // Three weeks in a row; the middle one has no round.
+    toolstest::playRound(dir.path(), QStringLiteral("Anna"), QuestionTable::Grammatik, true, {right, wrong},
+                         day(6));
+    toolstest::playRound(dir.path(), QStringLiteral("Anna"), QuestionTable::Grammatik, false, {right, right},
+                         day(20));
+    toolstest::playRound(dir.path(), QStringLiteral("Anna"), QuestionTable::Grammatik, false, {wrong, wrong});
+    const ClassResults results =
+        readResultsFolder(QDir(dir.path()).filePath(QStringLiteral("auswertung")), nullptr);
+    const QString page = QDir(dir.path()).filePath(QStringLiteral("bericht.html"));
+    testsupport::writeFile(page, reportHtml(results, dir.path(), QDateTime::currentDateTime()));
+
+    QByteArray dom;
+    ASSERT_TRUE(chromium(browser, QDir(dir.path()).filePath(QStringLiteral("p1")),
+                         {QStringLiteral("--dump-dom")}, page, &dom));
+    EXPECT_TRUE(dom.contains("KW 41/2026") && dom.contains("KW 43/2026")) << "the weeks are named";
+    EXPECT_TRUE(dom.contains("ohne Datum: 1 Runde"));
+    const QString shot = QDir(dir.path()).filePath(QStringLiteral("bericht.png"));
+    ASSERT_TRUE(chromium(browser, QDir(dir.path()).filePath(QStringLiteral("p2")),
+                         {QStringLiteral("--screenshot=") + shot, QStringLiteral("--window-size=1000,2000")},
+                         page));
+    const QImage img(shot);
+    ASSERT_FALSE(img.isNull());
+    // Grey week bars: 160 px wide in the class chart (760 px, three weeks), 62 px in Anna's (340 px).
+    const QList<int> grey = runsPerRow(img, 0xb0, 0xbe, 0xc5);
+    EXPECT_TRUE(anyRowIn(grey, 150, 170)) << "no week bar in the class chart";
+    EXPECT_TRUE(anyRowIn(grey, 55, 70)) << "no week bar in the pupil's chart";
+    // Both weeks with rounds are full height: one round each, the tallest there is.
+    const auto rows = std::count_if(grey.begin(), grey.end(), [](int w) { return w >= 150 && w <= 170; });
+    EXPECT_GT(rows, 100) << "the class chart's bars are not full height";
+    // The share line: green points at 50 % and 100 %.
+    EXPECT_TRUE(anyRowIn(runsPerRow(img, 0x2e, 0x7d, 0x32), 4, 8)) << "no share point";
+}
