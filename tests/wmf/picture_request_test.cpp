@@ -54,6 +54,9 @@ protected:
         bitmap.fill(Qt::blue);
         bitmap.save(path("foto.png"));
         testsupport::writeFile(path("langsam.wmf"), slowPicture(Qt::green));
+        testsupport::writeFile(path("gross.svg"),
+                               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" "
+                               "height=\"800\"><rect width=\"1000\" height=\"800\" fill=\"red\"/></svg>");
     }
     void TearDown() override { EXPECT_TRUE(PictureRequest::waitForWorkers(20s)); }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -68,10 +71,15 @@ TEST_F(PictureRequests, DeliverOnceOnTheRequestingThread) {
     };
     const Case cases[] = {
         {"bild.wmf", {}, {200, 100}},
-        {"bild.wmf", {2.0, {}, nullptr}, {200, 100}},
-        {"bild.wmf", {1.0, {50, 50}, nullptr}, {50, 25}},
-        {"bild.wmf", {1.0, {400, 400}, nullptr}, {200, 100}}, // smaller ones are not enlarged
-        {"foto.png", {1.0, {100, 100}, nullptr}, {100, 25}},
+        {"bild.wmf", {2.0, {}, nullptr, {}}, {200, 100}},
+        {"bild.wmf", {1.0, {50, 50}, nullptr, {}}, {50, 25}},
+        {"bild.wmf", {1.0, {400, 400}, nullptr, {}}, {200, 100}}, // smaller ones are not enlarged
+        {"foto.png", {1.0, {100, 100}, nullptr, {}}, {100, 25}},
+        // Of a large SVG only what the box shows is drawn; other pictures come whole.
+        {"gross.svg", {1.0, {}, nullptr, {193, 233}}, {193, 233}},
+        {"gross.svg", {2.0, {}, nullptr, {193, 233}}, {193, 233}},
+        {"gross.svg", {1.0, {}, nullptr, {}}, {1000, 800}},
+        {"bild.wmf", {1.0, {}, nullptr, {50, 50}}, {200, 100}},
         {"fehlt.wmf", {}, {}},
     };
     for (const Case& c : cases) {

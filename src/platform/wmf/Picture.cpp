@@ -92,7 +92,7 @@ QImage decode(const QString& path, const PictureOptions& options, const QColor& 
             return {};
         }
         return pictures::renderSvg(file.readAll(), options.devicePixelRatio, background, error,
-                                   options.fitInto);
+                                   options.fitInto, options.shown);
     }
     QImage image = pictures::readRaster(&file, error, options.fitInto);
     if (scaleRaster && !image.isNull() && options.devicePixelRatio != 1.0) {

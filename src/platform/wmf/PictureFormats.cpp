@@ -644,7 +644,7 @@ CleanSvg cleanSvg(const QByteArray& bytes, QString* error) {
 }
 
 QImage renderSvg(const QByteArray& bytes, qreal scale, const QColor& background, QString* error,
-                 QSize fitInto) {
+                 QSize fitInto, QSize shown) {
     if (bytes.size() > Limits::maxSvgBytes) {
         fail(error, QStringLiteral("Datei zu groß"));
         return {};
@@ -676,7 +676,9 @@ QImage renderSvg(const QByteArray& bytes, qreal scale, const QColor& background,
         size.scale(Limits::maxSvgSide, Limits::maxSvgSide, Qt::KeepAspectRatio);
     if (!fitInto.isEmpty() && (size.width() > fitInto.width() || size.height() > fitInto.height()))
         size.scale(QSizeF(fitInto), Qt::KeepAspectRatio);
-    const QSize pixels(std::max(1, qCeil(size.width() * scale)), std::max(1, qCeil(size.height() * scale)));
+    QSize pixels(std::max(1, qCeil(size.width() * scale)), std::max(1, qCeil(size.height() * scale)));
+    if (!shown.isEmpty() && scale > 0)
+        pixels = pixels.boundedTo(QSize(qCeil(shown.width() * scale), qCeil(shown.height() * scale)));
     if (!(scale > 0) || qint64(pixels.width()) * pixels.height() > Limits::maxOutputPixels) {
         fail(error, QStringLiteral("Bild zu groß"));
         return {};
@@ -699,6 +701,7 @@ QImage renderSvg(const QByteArray& bytes, qreal scale, const QColor& background,
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                            QPainter::TextAntialiasing);
+    // At its full size: what lies beyond the image is left out.
     renderer.render(&painter, QRectF(QPointF(0, 0), size));
     return image;
 }

@@ -67,9 +67,10 @@ double svgWork(const CleanSvg& clean, double pixelsPerUnit, double pixels);
 
 // Draws an SVG document at its natural size times `scale`, crisp at that scale, with devicePixelRatio
 // `scale`, on `background`; shrunk (aspect kept) to fit `fitInto` logical pixels when that is given and
-// the picture is larger. A null image and a reason on failure.
+// the picture is larger. With `shown`, only its top-left `shown` logical pixels are drawn (what a picture
+// box shows of a larger picture). Refused past Limits::maxSvgWork. A null image and a reason on failure.
 QImage renderSvg(const QByteArray& bytes, qreal scale, const QColor& background, QString* error = nullptr,
-                 QSize fitInto = {});
+                 QSize fitInto = {}, QSize shown = {});
 
 // Reads a raster picture (PNG, JPEG, BMP, ...) through Qt's readers after checking its header size
 // against the caps; one image pixel stays one pixel at 96 dpi. A larger picture is decoded shrunk to fit
