@@ -38,6 +38,8 @@ class SpellingFixture : public QuizFixture {
 protected:
     void SetUp() override {
         QuizFixture::SetUp();
+        // Pictures are not timed here, however loaded the machine; the tests of deadlines set their own.
+        services().pictureDeadline = std::chrono::seconds(60);
         // Pictures as Qt writes them: the loader reads by content, so a PNG named .wmf serves.
         QImage big(400, 400, QImage::Format_RGB32);
         big.fill(kPicture);

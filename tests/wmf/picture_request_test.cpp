@@ -83,7 +83,7 @@ TEST_F(PictureRequests, DeliverOnceOnTheRequestingThread) {
         {"fehlt.wmf", {}, {}},
     };
     for (const Case& c : cases) {
-        PictureRequest request(path(c.file), c.options);
+        PictureRequest request(path(c.file), c.options, 60s); // not about deadlines
         Outcome out;
         collect(request, out);
         runEventsUntil([&] { return request.isOver(); });
