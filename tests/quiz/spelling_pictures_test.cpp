@@ -277,21 +277,26 @@ TEST_F(SpellingFixture, ASlowPictureNeverHoldsUpTheRound) {
     EXPECT_NE(shown(quiz->Picture1, {5, 5}), kSlow) << "no late result shows up once the workers are done";
 }
 
+// Given up (here: replaced by the next question) while Qt still draws them, two pictures hold both
+// workers; the placeholder for a broken picture and the next question's picture come all the same.
 TEST_F(SpellingFixture, TwoStuckPicturesHoldUpNeitherThePlaceholderNorTheNextPicture) {
     holdSlowPicture(false); // as an SVG in Qt's renderer: it cannot be stopped
-    services().pictureDeadline = std::chrono::milliseconds(500);
-    testsupport::makeQuestionDb(workDir.path(), {},
-                                {row("q1", "a", "b", "langsam"), row("q2", "c", "d", "hund")});
+    testsupport::makeQuestionDb(
+        workDir.path(), {},
+        {row("q1", "a", "b", "langsam"), row("q2", "c", "d", "kaputt"), row("q3", "e", "f", "hund")});
     QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
     ASSERT_NE(quiz, nullptr);
     ASSERT_TRUE(latch->waitUntilHeld(1));
     draws->push(0.1f); // q1 again
     quiz->cmdantwort[0]->click();
     ASSERT_TRUE(latch->waitUntilHeld(2)) << "both workers are stuck";
-    EXPECT_TRUE(showsPlaceholder(quiz->Picture1));
-    draws->push(0.9f); // to q2
+    draws->push(0.5f); // to q2, whose picture cannot be drawn
     quiz->cmdantwort[0]->click();
     EXPECT_EQ(quiz->questionBox->text(), QStringLiteral("q2"));
+    EXPECT_TRUE(showsPlaceholder(quiz->Picture1));
+    draws->push(0.9f); // to q3
+    quiz->cmdantwort[0]->click();
+    EXPECT_EQ(quiz->questionBox->text(), QStringLiteral("q3"));
     EXPECT_TRUE(showsPicture(quiz->Picture1));
     EXPECT_EQ(latch->held(), 2);
 }

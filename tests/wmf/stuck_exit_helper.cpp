@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
     });
     QWidget window;
     window.show();
-    PictureRequest request(QStringLiteral("/nowhere/bild.svg"), {}, std::chrono::milliseconds(10));
+    // Closed once the worker draws, however long it took to start; its deadline does not come first.
+    PictureRequest request(QStringLiteral("/nowhere/bild.svg"), {}, std::chrono::minutes(10));
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &window, [&] {
-        if (drawing && request.isOver() && window.isVisible()) {
+        if (drawing && window.isVisible()) {
             std::printf("window closed, drawing still stuck\n");
             std::fflush(stdout);
             window.close();
