@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "platform/SystemColors.h"
 #include "platform/access/AccessSettings.h"
+#include "platform/wmf/PictureRequest.h"
 #include "quiz/QuizScreen.h"
 #include "shell/ConversionProgress.h"
 #include "shell/MenuScreen.h"
@@ -158,5 +159,6 @@ int main(int argc, char** argv) {
     start->installEventFilter(&afterFirstPaint);
     // A start screen that is never painted (say, it opened minimised) must not keep it from running.
     QTimer::singleShot(1000, qApp, deferred);
-    return QApplication::exec();
+    // A picture worker still drawing when the last window has closed must not keep the program alive.
+    return PictureRequest::endProgram(QApplication::exec());
 }

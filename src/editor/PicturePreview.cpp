@@ -117,6 +117,8 @@ void PicturePreview::request(const QString& path, const QString& line, bool plac
     }
     PictureOptions options;
     options.devicePixelRatio = imgvorschau->devicePixelRatioF();
+    // What the quiz's box shows, and one pixel more to tell a picture larger than the box.
+    options.shown = QSize(kQuizBoxWidth + 1, kQuizBoxHeight + 1);
     request_ = std::make_unique<PictureRequest>(path, options, services().pictureDeadline);
     connect(request_.get(), &PictureRequest::finished, this,
             [this, line, placeholder](const QImage& image, const QString& error) {

@@ -273,6 +273,7 @@ void QuizRound::requestPicture(const QString& path, PictureKind kind) {
     }
     PictureOptions options;
     options.devicePixelRatio = c_.picture->devicePixelRatioF();
+    options.shown = c_.picture->size(); // a larger picture shows its top-left corner
     picture_ = std::make_unique<PictureRequest>(path, options, services().pictureDeadline);
     QObject::connect(picture_.get(), &PictureRequest::finished, c_.picture,
                      [this, kind](const QImage& image, const QString&) {

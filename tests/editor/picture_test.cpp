@@ -58,6 +58,7 @@ protected:
         services().messageBoxes = &boxes;
         services().workingFolder = work.path();
         services().programFolder = program.path();
+        services().pictureDeadline = 60s; // pictures are not timed here, however loaded the machine
         ScreenRegistry::setFactory(ScreenId::Menu, [] { return new Screen(ScreenId::Menu); });
         ASSERT_TRUE(QDir(program.path()).mkpath(QStringLiteral("bilder")));
         QImage placeholder(30, 30, QImage::Format_RGB32);
@@ -84,6 +85,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(PictureRequest::waitForWorkers(20s));
         services().messageBoxes = nullptr;
+        services().pictureDeadline = PictureRequest::kDefaultDeadline;
     }
     QString bilder(const QString& name) const { return QDir(program.path()).filePath("bilder/" + name); }
 

@@ -1,6 +1,6 @@
 #include "quiz_fixture.h"
 
-#include "WmfWriter.h"
+#include "PictureLatch.h"
 #include "platform/Controls.h"
 #include "platform/wmf/PictureRequest.h"
 
@@ -19,13 +19,18 @@ const QColor kPicture(200, 30, 30);
 const QColor kPlaceholder(30, 30, 200);
 const QColor kSlow(30, 160, 30);
 
+// The test's held pictures, when it holds any.
+PictureLatch* g_latch = nullptr;
+
 // Lets the picture workers finish and their results arrive, as the event loop would between two clicks.
+// Drawings the test holds stay held.
 void settlePictures() {
     QElapsedTimer timer;
     timer.start();
     while (PictureRequest::pendingCount() > 0 && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    PictureRequest::waitForWorkers(std::chrono::seconds(20));
+    if (!g_latch || g_latch->held() == 0)
+        PictureRequest::waitForWorkers(std::chrono::seconds(20));
     QCoreApplication::processEvents();
 }
 
@@ -33,6 +38,8 @@ class SpellingFixture : public QuizFixture {
 protected:
     void SetUp() override {
         QuizFixture::SetUp();
+        // Pictures are not timed here, however loaded the machine; the tests of deadlines set their own.
+        services().pictureDeadline = std::chrono::seconds(60);
         // Pictures as Qt writes them: the loader reads by content, so a PNG named .wmf serves.
         QImage big(400, 400, QImage::Format_RGB32);
         big.fill(kPicture);
@@ -53,13 +60,24 @@ protected:
         big.save(bilder("..\\geheim.wmf"), "PNG");
         big.save(bilder("...wmf"), "PNG");
         ASSERT_EQ(mkfifo(QFile::encodeName(bilder("fifo.wmf")).constData(), 0600), 0);
-        testsupport::writeFile(bilder("langsam.wmf"), slowPicture(kSlow));
+        // Drawn only when the test releases it (holdSlowPicture).
+        testsupport::writeFile(bilder("langsam.wmf"), svgOf(kSlow));
     }
     void TearDown() override {
+        if (latch)
+            latch->release();
         settlePictures();
+        g_latch = nullptr;
+        latch.reset();
         services().pictureDeadline = PictureRequest::kDefaultDeadline;
         QuizFixture::TearDown();
     }
+    // "langsam" is drawn only when the test releases it.
+    void holdSlowPicture(bool stopsOnCancel) {
+        latch = std::make_unique<PictureLatch>(QStringLiteral("langsam"), kSlow, stopsOnCancel);
+        g_latch = latch.get();
+    }
+    std::unique_ptr<PictureLatch> latch;
     static QByteArray svgOf(const QColor& color) {
         return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"40\"><rect width=\"50\" "
                "height=\"40\" fill=\"" +
@@ -237,7 +255,9 @@ TEST_F(SpellingFixture, WithoutAPlaceholderTheBoxShowsItsBackgroundAndTheRoundGo
 }
 
 TEST_F(SpellingFixture, ASlowPictureNeverHoldsUpTheRound) {
-    services().pictureDeadline = std::chrono::milliseconds(100);
+    holdSlowPicture(true);
+    // Long enough for the placeholder on a loaded machine; the held picture misses it whatever the speed.
+    services().pictureDeadline = std::chrono::milliseconds(500);
     testsupport::makeQuestionDb(workDir.path(), {}, {row("q1", "a", "b", "langsam")});
     QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
     ASSERT_NE(quiz, nullptr);
@@ -253,19 +273,48 @@ TEST_F(SpellingFixture, ASlowPictureNeverHoldsUpTheRound) {
     EXPECT_EQ(quiz->round().QuestionCounter, 1) << "and started again";
     EXPECT_TRUE(QFile::exists(resultsFile("Gast_rechtschreibung.txt")));
     EXPECT_TRUE(showsPlaceholder(quiz->Picture1));
+    latch->release();
     EXPECT_NE(shown(quiz->Picture1, {5, 5}), kSlow) << "no late result shows up once the workers are done";
 }
 
+// Given up (here: replaced by the next question) while Qt still draws them, two pictures hold both
+// workers; the placeholder for a broken picture and the next question's picture come all the same.
+TEST_F(SpellingFixture, TwoStuckPicturesHoldUpNeitherThePlaceholderNorTheNextPicture) {
+    holdSlowPicture(false); // as an SVG in Qt's renderer: it cannot be stopped
+    testsupport::makeQuestionDb(
+        workDir.path(), {},
+        {row("q1", "a", "b", "langsam"), row("q2", "c", "d", "kaputt"), row("q3", "e", "f", "hund")});
+    QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
+    ASSERT_NE(quiz, nullptr);
+    ASSERT_TRUE(latch->waitUntilHeld(1));
+    draws->push(0.1f); // q1 again
+    quiz->cmdantwort[0]->click();
+    ASSERT_TRUE(latch->waitUntilHeld(2)) << "both workers are stuck";
+    draws->push(0.5f); // to q2, whose picture cannot be drawn
+    quiz->cmdantwort[0]->click();
+    EXPECT_EQ(quiz->questionBox->text(), QStringLiteral("q2"));
+    EXPECT_TRUE(showsPlaceholder(quiz->Picture1));
+    draws->push(0.9f); // to q3
+    quiz->cmdantwort[0]->click();
+    EXPECT_EQ(quiz->questionBox->text(), QStringLiteral("q3"));
+    EXPECT_TRUE(showsPicture(quiz->Picture1));
+    EXPECT_EQ(latch->held(), 2);
+}
+
 TEST_F(SpellingFixture, APictureLateForItsQuestionIsNeverShownOnTheNext) {
+    holdSlowPicture(false);
     services().pictureDeadline = std::chrono::seconds(60); // late, not past its deadline
     testsupport::makeQuestionDb(workDir.path(), {},
                                 {row("q1", "a", "b", "langsam"), row("q2", "c", "d", "hund")});
     QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
     ASSERT_NE(quiz, nullptr);
     ASSERT_TRUE(quiz->round().picturePending());
+    ASSERT_TRUE(latch->waitUntilHeld(1));
     draws->push(0.9f); // to q2
     quiz->cmdantwort[0]->click();
     EXPECT_EQ(quiz->questionBox->text(), QStringLiteral("q2"));
+    EXPECT_TRUE(showsPicture(quiz->Picture1));
+    latch->release(); // q1's picture is done now, while q2 shows
     EXPECT_TRUE(showsPicture(quiz->Picture1));
     draws->push(0.1f); // back to q1: its picture is asked for afresh and comes in full
     quiz->cmdantwort[0]->click();

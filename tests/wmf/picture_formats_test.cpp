@@ -6,11 +6,12 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace wortava;
 
@@ -203,8 +204,6 @@ class Refusals : public PictureFiles, public ::testing::WithParamInterface<Refus
 TEST_P(Refusals, ABadOrOversizedPictureIsRefusedWithAReasonAtOnce) {
     const RefusalCase& c = GetParam();
     const QString path = put("bild", c.bytes);
-    QElapsedTimer clock;
-    clock.start();
     QString error;
     const QImage image = loadPicture(path, 1.0, &error);
     EXPECT_TRUE(image.isNull());
@@ -228,8 +227,167 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"hugeSvg",
                     svg("width=\"100000\" height=\"100000\"", "") + QByteArray(9 * 1024 * 1024, ' '),
                     "Datei zu groß"},
-        RefusalCase{"notAPicture", "Hallo, ich bin kein Bild.", "Bild"}),
+        RefusalCase{"notAPicture", "Hallo, ich bin kein Bild.", "Bild"},
+        // Qt's reader takes it for an SVG; its root element is another.
+        RefusalCase{"svgOnlyInAComment", "<!-- <svg> --><html xmlns=\"http://www.w3.org/1999/xhtml\"/>",
+                    "kein SVG-Bild"}),
     [](const auto& instance) { return std::string(instance.param.name); });
+
+// What Qt's renderer would draw for minutes, refused by its work units before it draws.
+QByteArray randomPath(std::mt19937& random, int segments, int side) {
+    std::uniform_int_distribution<int> at(0, side - 1);
+    QByteArray d = "M" + QByteArray::number(at(random)) + " " + QByteArray::number(at(random));
+    d.reserve(segments * 11);
+    for (int i = 0; i < segments; ++i)
+        d += " L" + QByteArray::number(at(random)) + " " + QByteArray::number(at(random));
+    return d;
+}
+
+QByteArray oneLongPath() {
+    std::mt19937 random(1);
+    return svg("width=\"4096\" height=\"4096\"", "<path d=\"" + randomPath(random, 150000, 4096) +
+                                                     "\" fill=\"red\" stroke=\"blue\" stroke-width=\"3\"/>");
+}
+
+QByteArray pathThroughThreeLevelsOfUse() {
+    std::mt19937 random(2);
+    QByteArray body = "<defs><path id=\"l0\" d=\"" + randomPath(random, 20000, 400) + "\" stroke=\"black\"/>";
+    for (int level = 1; level <= 3; ++level) {
+        body += "<g id=\"l" + QByteArray::number(level) + "\">";
+        for (int i = 0; i < 10; ++i)
+            body += "<use x=\"" + QByteArray::number(i) + "\" xlink:href=\"#l" +
+                    QByteArray::number(level - 1) + "\"/>";
+        body += "</g>";
+    }
+    return svg("width=\"400\" height=\"400\"", body + "</defs><use xlink:href=\"#l3\"/>");
+}
+
+QByteArray manyTexts() {
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> at(0, 399);
+    QByteArray body;
+    for (int i = 0; i < 20000; ++i)
+        body += "<text x=\"" + QByteArray::number(at(random)) + "\" y=\"" + QByteArray::number(at(random)) +
+                "\" font-size=\"20\">Hallo Welt " + QByteArray::number(i) + "</text>";
+    return svg("width=\"400\" height=\"400\"", body);
+}
+
+double workAtNaturalSize(const QByteArray& bytes) {
+    QString error;
+    const pictures::CleanSvg clean = pictures::cleanSvg(bytes, &error);
+    EXPECT_FALSE(clean.document.isEmpty()) << error.toStdString();
+    const QSizeF units = clean.hasViewBox ? clean.viewBox : clean.naturalSize;
+    const QSizeF size = clean.naturalSize;
+    const double perUnit = std::max(size.width() / units.width(), size.height() / units.height());
+    return pictures::svgWork(clean, perUnit, size.width() * size.height());
+}
+
+TEST_F(PictureFiles, AnSvgTooCostlyToDrawIsRefusedByItsWorkBeforeItIsDrawn) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"one path of 150,000 random segments", oneLongPath()},
+                 {"a 20,000-segment path shown 1,000 times", pathThroughThreeLevelsOfUse()},
+                 {"20,000 texts", manyTexts()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Checked without drawing: were it not refused, drawing would take minutes.
+        ASSERT_GT(workAtNaturalSize(c.bytes), pictures::Limits::maxSvgWork);
+        QString error;
+        EXPECT_TRUE(loadPicture(put("teuer.svg", c.bytes), 1.0, &error).isNull());
+        EXPECT_EQ(error, QStringLiteral("SVG zu aufwendig zum Zeichnen"));
+    }
+}
+
+// What makes an outline long is charged however it is written: a transform, a view box, a <use>.
+TEST_F(PictureFiles, AnSvgsWorkGrowsWithWhatItReallyDraws) {
+    const QByteArray path = "<path d=\"M0 0 L10 10 L0 10 Z\" fill=\"red\"/>";
+    const double one = workAtNaturalSize(svg("width=\"1000\" height=\"1000\"", path));
+    const double big = workAtNaturalSize(
+        svg("width=\"1000\" height=\"1000\"", "<path d=\"M0 0 L1000 1000 L0 1000 Z\" fill=\"red\"/>"));
+    EXPECT_GT(big, 50 * one);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        double atLeast;
+    } cases[] = {
+        {"scale", svg("width=\"1000\" height=\"1000\"", "<g transform=\"scale(100)\">" + path + "</g>"), big},
+        {"matrix",
+         svg("width=\"1000\" height=\"1000\"",
+             "<g transform=\"translate(5) matrix(0 100 100 0 0 0)\">" + path + "</g>"),
+         big},
+        {"rootViewBox", svg("width=\"1000\" height=\"1000\" viewBox=\"0 0 10 10\"", path), big},
+        {"nestedViewBox",
+         svg("width=\"1000\" height=\"1000\"",
+             "<svg width=\"1000\" height=\"1000\" viewBox=\"0 0 10 10\">" + path + "</svg>"),
+         big},
+        {"relativeCommands", svg("width=\"1000\" height=\"1000\"", "<path d=\"m0 0 l1000 1000 h-1000 z\"/>"),
+         big},
+        {"tenUses",
+         svg("width=\"1000\" height=\"1000\"", "<defs><g id=\"p\">" + path + "</g></defs>" +
+                                                   QByteArray("<use xlink:href=\"#p\"/>").repeated(10)),
+         9 * one},
+        {"largeArc", svg("width=\"1000\" height=\"1000\"", "<path d=\"M0 0 A500 500 0 1 0 1 0\"/>"), big / 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_GE(workAtNaturalSize(c.bytes), c.atLeast) << c.name;
+}
+
+// The demo's pictures and clip art of the same kind are far within the work budget.
+TEST_F(PictureFiles, TheDemoSvgsAreFarWithinTheWorkBudget) {
+    const QDir demo(QStringLiteral(WORTAVA_SOURCE_DIR "/demo/bilder"));
+    const QStringList names = demo.entryList({QStringLiteral("*.svg")}, QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        EXPECT_LT(workAtNaturalSize(testsupport::readFile(demo.filePath(name))),
+                  pictures::Limits::maxSvgWork / 100)
+            << name.toStdString();
+        QString error;
+        EXPECT_FALSE(loadPicture(demo.filePath(name), 1.0, &error).isNull())
+            << name.toStdString() << ": " << error.toStdString();
+    }
+}
+
+// Before the root element: a licence comment, processing instructions, an internal DTD of some
+// kilobytes; none of them is a reason to take the file for something else.
+TEST_F(PictureFiles, AnSvgIsKnownByItsRootElementAfterAnyProlog) {
+    const QByteArray rect = "<rect width=\"10\" height=\"10\" fill=\"red\"/>";
+    const QByteArray root =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\">" + rect + "</svg>";
+    const QByteArray dtd =
+        "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+        "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n" +
+        QByteArray("  <!ENTITY e \"text with ] and > inside\"> <!-- a ] comment > -->\n").repeated(50) +
+        "]>\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"licenceComment", "<?xml version=\"1.0\"?>\n<!--\n" +
+                               QByteArray("Lizenz: CC BY-SA 4.0. ").repeated(200) + "\n-->\n" + root},
+        {"internalDtd", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n" + dtd + root},
+        {"instructions", "\xEF\xBB\xBF<?xml version=\"1.0\"?><?xml-stylesheet href=\"a.css\"?>" +
+                             QByteArray("<?x ?>").repeated(400) + root},
+        {"prefixedRoot", "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\"><s:rect "
+                         "width=\"10\" height=\"10\" fill=\"red\"/></s:svg>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.bytes.size() > 1024 || QByteArrayView(c.name) == "prefixedRoot")
+            << "beyond what was read first";
+        QString error;
+        const QImage image = loadPicture(put("lang.wmf", c.bytes), 1.0, &error);
+        ASSERT_FALSE(image.isNull()) << error.toStdString();
+        EXPECT_TRUE(near(image.pixelColor(5, 5), kRed));
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(20, 20));
+    }
+    using pictures::SvgSniff;
+    EXPECT_EQ(pictures::sniffSvg("<?xml version=\"1.0\"?>\n<!-- unfinished"), SvgSniff::More);
+    EXPECT_EQ(pictures::sniffSvg("<!DOC"), SvgSniff::More);
+    EXPECT_EQ(pictures::sniffSvg("<?xml version=\"1.0\"?><svgx/>"), SvgSniff::No);
+    EXPECT_EQ(pictures::sniffSvg("<!-- <svg> --><html/>"), SvgSniff::No);
+    EXPECT_EQ(pictures::sniffSvg("\x89PNG\r\n"), SvgSniff::No);
+}
 
 TEST_F(PictureFiles, AHugeSvgSizeShrinksToFitLikeAMetafile) {
     const QString path = put("gross.svg", svg("width=\"100000\" height=\"50000\"",

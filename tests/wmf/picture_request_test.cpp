@@ -1,10 +1,13 @@
+#include "PictureLatch.h"
 #include "WmfWriter.h"
 
 #include "platform/wmf/PictureRequest.h"
 #include "platform/wmf/Render.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -51,6 +54,9 @@ protected:
         bitmap.fill(Qt::blue);
         bitmap.save(path("foto.png"));
         testsupport::writeFile(path("langsam.wmf"), slowPicture(Qt::green));
+        testsupport::writeFile(path("gross.svg"),
+                               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" "
+                               "height=\"800\"><rect width=\"1000\" height=\"800\" fill=\"red\"/></svg>");
     }
     void TearDown() override { EXPECT_TRUE(PictureRequest::waitForWorkers(20s)); }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -65,14 +71,19 @@ TEST_F(PictureRequests, DeliverOnceOnTheRequestingThread) {
     };
     const Case cases[] = {
         {"bild.wmf", {}, {200, 100}},
-        {"bild.wmf", {2.0, {}, nullptr}, {200, 100}},
-        {"bild.wmf", {1.0, {50, 50}, nullptr}, {50, 25}},
-        {"bild.wmf", {1.0, {400, 400}, nullptr}, {200, 100}}, // smaller ones are not enlarged
-        {"foto.png", {1.0, {100, 100}, nullptr}, {100, 25}},
+        {"bild.wmf", {2.0, {}, nullptr, {}}, {200, 100}},
+        {"bild.wmf", {1.0, {50, 50}, nullptr, {}}, {50, 25}},
+        {"bild.wmf", {1.0, {400, 400}, nullptr, {}}, {200, 100}}, // smaller ones are not enlarged
+        {"foto.png", {1.0, {100, 100}, nullptr, {}}, {100, 25}},
+        // Of a large SVG only what the box shows is drawn; other pictures come whole.
+        {"gross.svg", {1.0, {}, nullptr, {193, 233}}, {193, 233}},
+        {"gross.svg", {2.0, {}, nullptr, {193, 233}}, {193, 233}},
+        {"gross.svg", {1.0, {}, nullptr, {}}, {1000, 800}},
+        {"bild.wmf", {1.0, {}, nullptr, {50, 50}}, {200, 100}},
         {"fehlt.wmf", {}, {}},
     };
     for (const Case& c : cases) {
-        PictureRequest request(path(c.file), c.options);
+        PictureRequest request(path(c.file), c.options, 60s); // not about deadlines
         Outcome out;
         collect(request, out);
         runEventsUntil([&] { return request.isOver(); });
@@ -91,6 +102,7 @@ TEST_F(PictureRequests, DeliverOnceOnTheRequestingThread) {
 }
 
 TEST_F(PictureRequests, AMissedDeadlineIsAFailureAndNothingComesAfterIt) {
+    PictureLatch latch(QStringLiteral("langsam"), Qt::green, true);
     PictureRequest request(path("langsam.wmf"), {}, 20ms);
     Outcome out;
     collect(request, out);
@@ -99,9 +111,61 @@ TEST_F(PictureRequests, AMissedDeadlineIsAFailureAndNothingComesAfterIt) {
     EXPECT_EQ(out.calls, 1);
     EXPECT_TRUE(out.image.isNull());
     EXPECT_EQ(out.error, QStringLiteral("nicht rechtzeitig gezeichnet"));
+    latch.release();
     EXPECT_TRUE(PictureRequest::waitForWorkers(20s));
     QCoreApplication::processEvents();
     EXPECT_EQ(out.calls, 1);
+}
+
+TEST_F(PictureRequests, AResultThatComesAfterTheDeadlineIsLateHoweverItIsDelivered) {
+    PictureLatch latch(QStringLiteral("langsam"), Qt::green, false);
+    PictureRequest request(path("langsam.wmf"), {}, 20ms);
+    Outcome out;
+    collect(request, out);
+    ASSERT_TRUE(latch.waitUntilHeld(1));
+    // The deadline passes while no event is handled, so its timer has not fired when the picture comes.
+    QDeadlineTimer past(20ms);
+    while (!past.hasExpired())
+        QThread::msleep(1);
+    latch.release();
+    ASSERT_TRUE(request.waitFor(20s));
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_TRUE(out.image.isNull());
+    EXPECT_EQ(out.error, QStringLiteral("nicht rechtzeitig gezeichnet"));
+}
+
+// Drawings that cannot be stopped (an SVG in Qt's renderer) and are past their deadline or cancelled hold
+// their workers, but never the pictures asked for after them.
+TEST_F(PictureRequests, StuckDrawingsDoNotHoldUpTheNextPictures) {
+    PictureLatch latch(QStringLiteral("langsam"), Qt::green, false);
+    PictureRequest late(path("langsam.wmf"), {}, 50ms);
+    PictureRequest dropped(path("langsam.wmf"), {}, 60s);
+    ASSERT_TRUE(latch.waitUntilHeld(2)) << "both workers are busy";
+    dropped.cancel();
+    runEventsUntil([&] { return late.isOver(); });
+    for (const char* file : {"bild.wmf", "foto.png", "bild.wmf"}) {
+        PictureRequest next(path(file), {}, 60s);
+        Outcome out;
+        collect(next, out);
+        runEventsUntil([&] { return next.isOver(); });
+        EXPECT_FALSE(out.image.isNull()) << file << ": " << qPrintable(out.error);
+    }
+    EXPECT_EQ(latch.held(), 2) << "still stuck";
+}
+
+// The program ends when its last window closes, whatever a picture worker is doing.
+TEST(PictureWorkers, AStuckDrawingDoesNotKeepTheProgramAlive) {
+    QProcess helper;
+    helper.start(QStringLiteral(WORTAVA_STUCK_EXIT_HELPER), {});
+    ASSERT_TRUE(helper.waitForStarted());
+    // A hang guard only: the helper ends within a second or so.
+    const bool ended = helper.waitForFinished(60000);
+    if (!ended)
+        helper.kill();
+    ASSERT_TRUE(ended) << "still running a minute after its window closed";
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 7) << helper.readAllStandardError().toStdString();
+    EXPECT_EQ(helper.readAllStandardOutput(), QByteArray("window closed, drawing still stuck\n"));
 }
 
 TEST_F(PictureRequests, CancelledOrDeletedRequestsStaySilent) {

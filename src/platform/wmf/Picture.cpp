@@ -82,13 +82,17 @@ QImage decode(const QString& path, const PictureOptions& options, const QColor& 
             image.setDevicePixelRatio(options.devicePixelRatio);
         return image;
     }
-    if (pictures::looksLikeSvg(head)) {
+    pictures::SvgSniff svg = pictures::sniffSvg(head);
+    if (svg == pictures::SvgSniff::More) // a long prologue: a licence comment, an internal DTD
+        svg = pictures::sniffSvg(file.peek(pictures::Limits::maxSvgBytes));
+    // Still undecided at the cap: the SVG reader gives the reason.
+    if (svg != pictures::SvgSniff::No) {
         if (file.size() > pictures::Limits::maxSvgBytes) {
             failWith(error, QStringLiteral("Datei zu groß"));
             return {};
         }
         return pictures::renderSvg(file.readAll(), options.devicePixelRatio, background, error,
-                                   options.fitInto);
+                                   options.fitInto, options.shown);
     }
     QImage image = pictures::readRaster(&file, error, options.fitInto);
     if (scaleRaster && !image.isNull() && options.devicePixelRatio != 1.0) {

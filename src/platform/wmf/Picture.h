@@ -17,6 +17,9 @@ struct PictureOptions {
     QSize fitInto;
     // Set from another thread to stop a metafile at its next record (the load then fails).
     const std::atomic<bool>* cancel = nullptr;
+    // When not empty, the box shows only this much (logical pixels) of the picture's top-left: an SVG
+    // is drawn only there, at its size. Other pictures come whole.
+    QSize shown;
 };
 
 // Loads a picture file for a picture box: a Windows Metafile through our renderer (by content: placeable key

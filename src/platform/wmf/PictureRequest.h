@@ -2,11 +2,13 @@
 
 #include "platform/wmf/Picture.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -15,9 +17,11 @@ namespace wortava {
 
 // One picture file loaded off the window's thread: loadPicture() runs on a worker, and the result comes
 // back on the thread that made the request, through `finished`, exactly once. A load that has not
-// finished by its deadline is given up (its worker stops at its next record) and reported as a failure.
+// finished by its deadline is given up (a metafile's worker stops at its next record) and reported as a
+// failure; a result that comes after the deadline is a failure too, however its delivery is queued.
 // Deleting or cancelling a request drops its result: a late picture never reaches whoever asked for a
-// newer one.
+// newer one. A worker still busy with a given-up picture (an SVG cannot be stopped part-way) no longer
+// counts against the pool: the next request gets a worker of its own.
 //
 //     auto* request = new PictureRequest(path, {box->devicePixelRatioF(), box->size()}, 2000ms, box);
 //     connect(request, &PictureRequest::finished, box, [box, request](const QImage& image, const QString&) {
@@ -48,6 +52,15 @@ public:
     // Blocks until no picture worker runs any more, at most `wait`; true when none runs. For tests and for
     // the end of the program.
     static bool waitForWorkers(std::chrono::milliseconds wait);
+    // The end of the program, after its event loop: waits up to `wait` for the workers; when one is still
+    // drawing, ends the process at once with `exitCode` (nothing the worker does may keep it alive or
+    // touch what the application object takes down). Otherwise returns `exitCode`.
+    static int endProgram(int exitCode, std::chrono::milliseconds wait = std::chrono::milliseconds(500));
+
+    // What draws a picture on the worker: loadPicture() unless a test puts its own here. Set it while no
+    // request is made; requests made after take the new one.
+    using Source = std::function<QImage(const QString& path, const PictureOptions& options, QString* error)>;
+    static void setSource(Source source);
 
 signals:
     // The picture, or a null image with a short German reason (also when the deadline passed).
@@ -61,6 +74,7 @@ private:
     QString path_;
     std::shared_ptr<State> state_;
     QTimer* deadline_ = nullptr;
+    QDeadlineTimer due_;
     bool over_ = false;
 };
 
