@@ -115,7 +115,7 @@ title_button() {
 shot() { [ -z "$shots" ] || import -window root "$shots/$1"; }
 width() { echo $((${1%,*} + 6)); } # the decoration's border is 3 px either side
 
-sleep 1 # the first paint and the deferred start work
+sleep 2 # the first paint, and weston fading out the window of the X11 run
 shot wayland-start.png
 # Maximise (40 px from the right edge): the program lives on and the window is fixed again.
 title_button "$surface" "$(width "$min")" 40
@@ -130,7 +130,11 @@ ok "maximise on the start screen: program alive, back to 433x355"
 # Minimise (63 px from the right): Wayland never reports it, the window is shown anew.
 title_button "$surface" "$(width "$min")" 63
 wait_for 60 "the minimise request" grep -q "xdg_toplevel@$top.set_minimized" "$log"
-new_start() { read -r t _ < <(top_line Wortava) && [ "$t" != "$top" ]; }
+# (object ids are reused: look for a new toplevel after the request, not for a new id)
+new_start() {
+    awk -v m="xdg_toplevel@$top.set_minimized" 'index($0, m) { seen = 1 } seen && /get_toplevel/ { found = 1 }
+        END { exit !found }' "$log" && has_top Wortava
+}
 wait_for 60 "the start screen shown anew" new_start
 alive
 read -r top surface title appid min max parent nmax nmin < <(top_line Wortava)
