@@ -4,7 +4,7 @@
 # default start goes to XWayland when DISPLAY is set and to native Wayland otherwise; under
 # Wayland the app id is the desktop entry's name, the fixed windows say so (minimum = maximum),
 # and a click on the maximise or minimise button of Qt's title bar neither ends the program nor
-# loses the window, on the start screen and on a message box. What the program asks the
+# loses the window, on the start screen and on a message box (which keeps its question). What the program asks the
 # compositor for is read from its WAYLAND_DEBUG=client log; pointer input goes through weston's
 # X11 window. Skips (77) when weston or qt6-wayland is missing.
 # Usage: wayland_session.sh <wortava executable> <bilder folder> [screenshot folder]
@@ -171,3 +171,18 @@ wait_for 60 "the box made normal again" grep -q "xdg_toplevel@$btop.unset_maximi
 sleep 1
 alive
 ok "verdict box: fixed at $bmin, parent $bparent (the quiz), maximise survived"
+
+# Minimise on the box: shown anew, still the open question; Return answers it and the quiz goes on.
+title_button "$bsurface" "$(width "$bmin")" 63
+wait_for 60 "the box's minimise request" grep -q "xdg_toplevel@$btop.set_minimized" "$log"
+new_box() {
+    awk -v m="xdg_toplevel@$btop.set_minimized" 'index($0, m) { seen = 1 } seen && /get_toplevel/ { found = 1 }
+        END { exit !found }' "$log" && has_box
+}
+wait_for 60 "the box shown anew" new_box
+sleep 1
+alive
+xdotool key Return
+wait_for 60 "the second question" has_top Rechtschreibung_Frage_2
+alive
+ok "minimise on the box: shown anew, answered, on to question 2"
