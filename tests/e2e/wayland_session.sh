@@ -4,9 +4,9 @@
 # default start goes to XWayland when DISPLAY is set and to native Wayland otherwise; under
 # Wayland the app id is the desktop entry's name, the fixed windows say so (minimum = maximum),
 # and a click on the maximise or minimise button of Qt's title bar neither ends the program nor
-# loses the window, on the start screen and on a message box (which keeps its question). What the program asks the
-# compositor for is read from its WAYLAND_DEBUG=client log; pointer input goes through weston's
-# X11 window. Skips (77) when weston or qt6-wayland is missing.
+# loses the window, on the start screen and on a message box (which keeps its question). What
+# the program asks the compositor for is read from its WAYLAND_DEBUG=client log; pointer input
+# goes through weston's X11 window. Skips (77) when weston or qt6-wayland is missing.
 # Usage: wayland_session.sh <wortava executable> <bilder folder> [screenshot folder]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
