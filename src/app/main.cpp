@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     DisplayStartGuard displayStart;
     QApplication app(argc, argv);
     displayStart.release();
-    // The X11 class and the Wayland app id: the desktop groups the windows with the launcher.
+    // The Wayland app id is the desktop entry's name; under X11 the class is the application name
+    // "Wortava", the entry's StartupWMClass. Either way the windows group with the launcher.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.wortava.Wortava"));
     QApplication::setApplicationName(QStringLiteral("Wortava"));
     QApplication::setOrganizationName(QStringLiteral("Wortava"));
