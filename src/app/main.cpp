@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "editor/EditorScreen.h"
 #include "platform/Controls.h"
+#include "platform/DisplayPlatform.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RandomSource.h"
@@ -94,7 +95,8 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
         "Lernprogramm für Rechtschreibung, Grammatik und Zeitformen. Öffnet den Startbildschirm;\n"
         "die Fragen liest es aus db1.mdb im aktuellen Ordner, die Ergebnisse schreibt es in den\n"
         "Ordner auswertung neben dem Programm."));
-    cl.setEpilogue(QStringLiteral("Rückgabewerte: 0 beendet, 1 Start nicht möglich, 2 falscher Aufruf."));
+    cl.setEpilogue(QStringLiteral(
+        "Rückgabewerte: 0 beendet, 1 Start nicht möglich, 2 falscher Aufruf, 3 keine Anzeige."));
     return cl.parse(QCoreApplication::arguments()).value_or(0);
 }
 
@@ -103,8 +105,15 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (const std::optional<int> done = answerCommandLine(argc, argv))
         return *done;
+    if (const std::optional<int> noDisplay = prepareDisplayPlatform(argc, argv))
+        return *noDisplay;
     useStartFontConfiguration();
+    DisplayStartGuard displayStart;
     QApplication app(argc, argv);
+    displayStart.release();
+    // The Wayland app id is the desktop entry's name; under X11 the class is the application name
+    // "Wortava", the entry's StartupWMClass. Either way the windows group with the launcher.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.wortava.Wortava"));
     QApplication::setApplicationName(QStringLiteral("Wortava"));
     QApplication::setOrganizationName(QStringLiteral("Wortava"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

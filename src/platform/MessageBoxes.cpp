@@ -3,6 +3,7 @@
 #include "platform/WindowHints.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
@@ -12,9 +13,26 @@
 
 namespace wortava {
 
+namespace {
+
+// The window a box belongs to: the caller's, else the active one, else any open window. The
+// compositor places a box with a transient parent over it (Wayland gives no other way).
+QWidget* owningWindow(QWidget* parent) {
+    if (parent)
+        return parent->window();
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && !qobject_cast<QMessageBox*>(w))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 MessageAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const QString& caption,
                                    MessageButtons buttons) {
-    QMessageBox box(parent);
+    QMessageBox box(owningWindow(parent));
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(caption.isEmpty() ? kApplicationTitle : caption);
     box.setText(text);
@@ -49,7 +67,13 @@ MessageAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const Q
     }
     // A modal box the window manager does not focus could not be answered with the keyboard.
     QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
-    switch (box.exec()) {
+    int result = box.exec();
+    // Hidden and shown again to undo a minimise (Wayland): the question is still open.
+    while (box.property(kRestoredProperty).toBool() && box.clickedButton() == nullptr) {
+        box.setProperty(kRestoredProperty, false);
+        result = box.exec();
+    }
+    switch (result) {
     case QMessageBox::Cancel:
         return MessageAnswer::Cancel;
     case QMessageBox::Yes:
