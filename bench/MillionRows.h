@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
 // The benchmarks' question databases: a grammar table of a given size in `folder`/db1.mdb.

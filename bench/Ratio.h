@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
 // Google Benchmark runs whose closing lines give each measured case against its baseline from

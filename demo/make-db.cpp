@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Builds a question database from an SQL text: make-db IN.sql OUT.db
 // The database is written under a temporary name and renamed at the end, so a failed
 // run never leaves a half-built file behind.

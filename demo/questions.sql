@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: EUPL-1.2
 -- Demo questions. Built into db1.mdb (an SQLite 3 file) by demo/CMakeLists.txt.
 -- Keep answers short (at most 22 characters) so they fit the answer buttons.
 -- "Bild" names a picture demo/bilder/<Bild>.wmf; only the spelling rows have one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Parses any input as a metafile and, when it parses, draws it into a small image.
 #include "platform/wmf/Render.h"
 

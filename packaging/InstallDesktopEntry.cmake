@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: EUPL-1.2
 # Runs at install time: writes wortava.desktop for the folder being installed to.
 get_filename_component(dir "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 if(dir MATCHES "[\n\r\t]")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Build helper: the largest picture of the program's .ico as PNG, for the desktop entry.
 #include <QCoreApplication>
 #include <QImage>

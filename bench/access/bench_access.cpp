@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Cost of one password check, which the menu runs on the UI thread after every keystroke in
 // the password box; the goal is at most about 20 ms. Baseline: the bare libsodium call with the
 // same parameters, which is all the check should cost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Every action a pupil or teacher waits for, at table sizes from a thousand to ten million rows:
 // the switch from the menu to the quiz, an answer (right after the quiz opened, and later on),
 // "zurück" right after the quiz opened, the editor's opening and its paging right after that.

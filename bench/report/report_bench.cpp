@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The class report with pictures, as a teacher runs it: wortava-auswertung --db over a program folder
 // of 500 results files and 200 spelling pictures (metafiles, SVGs, PNGs and JPEGs). Goal: under 2 s.
 // Prints the best of three runs as ours/goal. WORTAVA_BENCH_KEEP=DIR keeps the folder there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
 // The start-up programs' common end, as in wortava's main(): with WORTAVA_EXIT_AFTER_FIRST_PAINT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The start-up baseline: the least a Qt Widgets program does to show one window, an empty one
 // of the start screen's size, ending right after its first paint as wortava does under
 // WORTAVA_EXIT_AFTER_FIRST_PAINT (see FirstPaint.h).

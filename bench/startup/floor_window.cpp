@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The start-up floor: what any start screen of this kind has to do before its first paint. It
 // shows a window of the start screen's size that decodes the banner JPEG, opens the question
 // database with SQLite and draws one line of 36 pt bold text, nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Opening a question table and moving in it, at a million rows, beside a raw sqlite3 loop over
 // the same key column (what a cursor that read every key would pay). Fixed iteration counts keep
 // the run short; the database is built once in the build folder (bench-data/).

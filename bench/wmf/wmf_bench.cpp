@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Renders every shared sample metafile at its natural size, in process and as a command, and runs
 // libwmf's wmf2gd on the same files for comparison. Prints the time ratios at the end, as
 // ours/baseline with wmf2gd run once per file as the baseline (goal for the one-call command: 0.3).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "platform/Controls.h"
 
 #include "platform/Accessibility.h"

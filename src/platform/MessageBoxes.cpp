@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "platform/MessageBoxes.h"
 
 #include "platform/WindowHints.h"

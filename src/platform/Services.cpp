@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "platform/Services.h"
 
 #include "platform/MessageBoxes.h"

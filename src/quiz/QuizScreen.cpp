@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "quiz/QuizScreen.h"
 
 #include "platform/Accessibility.h"

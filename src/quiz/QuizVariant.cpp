@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "quiz/QuizVariant.h"
 
 namespace wortava::quiz {

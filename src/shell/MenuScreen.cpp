@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "shell/MenuScreen.h"
 
 #include "platform/Controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "store/Questions.h"
 
 namespace wortava::store {

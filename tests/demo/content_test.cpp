@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The shipped demo content: the question database, its pictures, the banner and the window icon.
 #include "platform/wmf/Picture.h"
 #include "platform/wmf/PictureLookup.h"

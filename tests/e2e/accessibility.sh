@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # The real program under a private X server with an accessibility bus: tests/e2e/accessibility_check.py
 # reads every screen's accessible tree through AT-SPI as a screen reader would.
 # Usage: accessibility.sh <wortava executable> <bilder folder>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: EUPL-1.2
 """Reads the running program's accessible tree as a screen reader does, through AT-SPI, on every
 screen: each control's role and name, the windows' names and descriptions, the verdict box's text
 after an answer, and that the hidden evaluation log is never exposed. Drives the program through the

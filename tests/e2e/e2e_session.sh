@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # The real program under a private X server, played through as a pupil and then a teacher would,
 # with synthetic pointer and keyboard input only: start screen, the refused empty name, the three
 # quizzes with a replay, the results files byte for byte, the editor with its changes checked in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # A whole spelling round played with the keyboard alone, as the classic controls allow: Tab to an
 # answer, Space to press it, Return on the verdict box, Escape for "Nein"; the results file is
 # written. Return on "Start", which holds the focus, opens the menu. Enter and Escape in the

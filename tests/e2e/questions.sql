@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: EUPL-1.2
 -- One question per table, so every draw lands on it and the results files are known in advance.
 -- Each wrong answer is much longer than the right one: the driver tells the two buttons apart by
 -- how much text they show. Every question is 200 characters long, far wider than its box: each

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # The real program at the display scales 1.5 and 2 (QT_SCALE_FACTOR): every screen's client area
 # is its twips layout times the factor, within a pixel of rounding.
 # Usage: scale_session.sh <wortava executable> <bilder folder>

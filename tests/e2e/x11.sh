@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: EUPL-1.2
 # Shared by the end-to-end test and scripts/screenshots: a private X server with a window
 # manager, bounded waits, and pointer and keyboard input at a window's client-area positions.
 # Source it, then call x11_start <folder>; everything started through x11_spawn is ended on exit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Regression tests for faults of the record cursor that the editor ran into.
 #include "editor_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "editor_fixture.h"
 
 #include "store/Questions.h"

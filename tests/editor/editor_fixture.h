@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
 // Question databases for the editor's tests, written and read back with plain SQL.

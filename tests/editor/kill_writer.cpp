@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Writes to a question database without end, reporting each committed change on stdout, until
 // the test that started it kills it. Usage: editor_kill_writer <db1.mdb> <tag>
 #include "store/RecordCursor.h"

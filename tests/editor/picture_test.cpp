@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The editor's picture preview and "Bild wählen …", through the shown editor as a teacher uses it.
 #include "editor/EditorScreen.h"
 #include "editor/PicturePreview.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "editor/EditorScreen.h"
 #include "editor/PicturePreview.h"
 #include "editor_fixture.h"

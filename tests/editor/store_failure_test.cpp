@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // What the editor does when the store refuses a write, and with a second instance on the file.
 #include "editor/EditorScreen.h"
 #include "editor_fixture.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: EUPL-1.2
 """Fails when an include crosses a layer upwards or a tool includes a screen library.
 
 Usage: check_includes.py <source folder> [<QtGui header folder> <QtWidgets header folder>].

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Fails when a command-line tool loads Qt Widgets; prints what each one loads of Qt.
 # Usage: check_tools_ldd.sh <tool executable>...
 set -uo pipefail

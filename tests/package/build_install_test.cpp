@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // `cmake --install` into a fresh folder gives the program folder a school sets up.
 #include "testsupport.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: EUPL-1.2
 # Installs the Debian package on this machine and checks it as a school would use it: the
 # program under Xvfb reaches the menu, a tool runs from the PATH, a pupil's quiz round lands in
 # /var/lib/wortava, the generated access password (not the default) opens the editor for a pupil's

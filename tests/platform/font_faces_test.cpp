@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "platform/Fonts.h"
 #include "platform/text/FontFaces.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Another machine's program, for the locking tests:
 //   append PATH ID COUNT   appends COUNT numbered blocks through the quiz's own append
 //   rounds PATH ID COUNT   the same as rounds with their journal line (k right, id wrong)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "platform/text/Cp1252.h"
 #include "quiz/ResultsFile.h"
 #include "quiz_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "shell/ConversionProgress.h"
 #include "store/JetConversion.h"
 #include "testsupport.h"

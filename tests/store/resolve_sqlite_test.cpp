@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "questiondb.h"
 #include "store/Database.h"
 #include "store/QuestionDatabase.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "tools_support.h"
 
 #include "quiz/EvaluationLog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The tools as a teacher runs them: exit codes, messages, files written and left alone.
 #include "QuestionTransfer.h"
 #include "testsupport.h"

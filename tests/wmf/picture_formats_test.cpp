@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // SVG, PNG and JPEG pictures beside the metafiles: natural sizes, the caps, and what an SVG may not load.
 #include "platform/wmf/Picture.h"
 #include "platform/wmf/PictureFormats.h"

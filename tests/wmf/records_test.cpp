@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "WmfWriter.h"
 
 #include "platform/wmf/Metafile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "Thumbnails.h"
 
 #include "platform/wmf/Picture.h"

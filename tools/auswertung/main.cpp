@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // wortava-auswertung: the class overview from the results files of the "auswertung" folder.
 #include "ClassResults.h"
 #include "Reports.h"

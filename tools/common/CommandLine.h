@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The command-line tools' common argument handling: German texts, --help, --version and one exit
 // code for a wrong call, so every tool answers the same way.
 #pragma once

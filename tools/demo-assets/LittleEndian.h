@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
 // The metafile, bitmap and icon formats all store their numbers little-endian.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // Regenerates the demo pictures and the program's own pictures:
 //   wortava-demo-assets BILDER_DIR RESOURCES_DIR
 // The outputs are committed; run this only after changing a drawing.

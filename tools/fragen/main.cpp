@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // wortava-fragen: one question table to a CSV file and back.
 #include "BackupCommands.h"
 #include "PictureTransfer.h"

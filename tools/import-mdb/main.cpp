@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // wortava-import-mdb: copies the question tables of an old Access (Jet) file into a new question store.
 // Exit codes are listed in docs/JET.md and in its --help.
 #include "JetReader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // wortava-wmf2png: renders a question picture (Windows Metafile, SVG, PNG, JPEG, BMP) to PNG as the
 // program draws it, metafiles with the program's own renderer.
 #include "CommandLine.h"

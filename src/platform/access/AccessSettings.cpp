@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "platform/access/AccessSettings.h"
 
 #include <QDir>

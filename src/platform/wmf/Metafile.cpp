@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "platform/wmf/Metafile.h"
 
 #include "platform/wmf/ByteReader.h"

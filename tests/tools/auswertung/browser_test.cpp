@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The report as a browser shows it: headless Chromium renders the page, and the bars must be
 // where the numbers say.
 #include "ClassResults.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "ClassResults.h"
 #include "Reports.h"
 #include "testsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 // The class report's pictures and its part per pupil.
 #include "ClassResults.h"
 #include "Reports.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "ResultsParser.h"
 
 #include "platform/text/Cp1252.h"

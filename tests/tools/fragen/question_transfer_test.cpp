@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "Csv.h"
 #include "QuestionTransfer.h"
 #include "testsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: EUPL-1.2
 #include "JetReader.h"
 #include "jet_support.h"
 #include "testsupport.h"
