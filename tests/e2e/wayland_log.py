@@ -9,7 +9,8 @@
 import re
 import sys
 
-REQ = re.compile(r"^\[[\d.]+\]\s+(->)?\s*([a-z_0-9]+)@(\d+)\.([a-z_]+)\((.*)\)\s*$")
+# The timestamp is padded with spaces while it has fewer digits than its field.
+REQ = re.compile(r"^\[\s*[\d.]+\]\s+(->)?\s*([a-z_0-9]+)@(\d+)\.([a-z_]+)\((.*)\)\s*$")
 
 
 def calls(path):
