@@ -201,22 +201,25 @@ purge() {
         sed 's/^/     | /' "$tmp/purge-said.txt"
     fi
 }
-# Purge keeps the pupil's results and the changed questions, byte for byte, and says so.
-kept_results=("$results" "$data/db1.mdb")
+# Purge keeps the pupil's results with their journal, the changed questions and a teacher's backup,
+# byte for byte, and says so.
+cp "$data/db1.mdb" "$data/Sicherungen/db1-2026-12-01.mdb"
+kept_results=("$results" "${results%.txt}.log" "$data/db1.mdb" "$data/Sicherungen/db1-2026-12-01.mdb")
 sha256sum "${kept_results[@]}" >"$tmp/kept.txt"
 purge
 sha256sum -c --quiet "$tmp/kept.txt" || fail "purge changed or removed a results file or the changed db1.mdb"
 grep -qF "$data/db1.mdb" "$tmp/purge-said.txt" || fail "purge did not say it kept db1.mdb"
 grep -qF "$data/auswertung/" "$tmp/purge-said.txt" || fail "purge did not say it kept the results"
+grep -qF "$data/Sicherungen/" "$tmp/purge-said.txt" || fail "purge did not say it kept the backups"
 userdel "$pupil_user"
 file_list >"$tmp/after.txt"
 # Only the kept files and their folders are new.
-printf '%s\n' "$data" "$data/auswertung" "${kept_results[@]}" | cat "$tmp/before.txt" - | LC_ALL=C sort >"$tmp/expected.txt"
+printf '%s\n' "$data" "$data/auswertung" "$data/Sicherungen" "${kept_results[@]}" | cat "$tmp/before.txt" - | LC_ALL=C sort >"$tmp/expected.txt"
 if ! diff -u "$tmp/expected.txt" "$tmp/after.txt" >"$tmp/files.diff"; then
     cat "$tmp/files.diff" >&2
     fail "the file list after purge differs from the one before install and the kept files"
 fi
-ok "purge keeps the results file and the changed db1.mdb unchanged and leaves nothing else ($(wc -l <"$tmp/before.txt") paths compared)"
+ok "purge keeps the results file, its journal, the changed db1.mdb and a backup unchanged and leaves nothing else ($(wc -l <"$tmp/before.txt") paths compared)"
 rm -rf "$data"
 
 # Nothing changed: purge removes everything it put there, also the unread example questions.
