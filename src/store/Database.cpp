@@ -9,6 +9,16 @@
 
 namespace wortava::store {
 
+namespace {
+
+StoreError::Kind kindOf(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? StoreError::Kind::Busy
+                                                              : StoreError::Kind::Other;
+}
+
+} // namespace
+
 Database::Database(const QString& path, OpenMode mode)
     : mode_(mode)
     , path_(path) {
@@ -28,7 +38,7 @@ Database::Database(const QString& path, OpenMode mode)
         const QString text = errorText(rc);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw StoreError(text);
+        throw StoreError(text, kindOf(rc));
     }
     sqlite3_extended_result_codes(db_, 1);
     // Without this, a column name in double quotes that the table lacks reads as a text literal: a
@@ -48,7 +58,7 @@ void Database::exec(const char* sql) {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
     sqlite3_free(err);
     if (rc != SQLITE_OK)
-        throw StoreError(errorText(rc));
+        throw StoreError(errorText(rc), kindOf(rc));
 }
 
 std::int64_t Database::lastInsertId() const {
@@ -156,7 +166,7 @@ Statement::Statement(const Database& db, const char* sql)
             throw StoreError(
                 QStringLiteral("Die Fragendatenbank enthält die nötige Tabelle nicht vollständig (%1).")
                     .arg(detail));
-        throw StoreError(db.errorText(rc));
+        throw StoreError(db.errorText(rc), kindOf(rc));
     }
 }
 
@@ -190,7 +200,7 @@ bool Statement::step() {
         return false;
     const QString text = db_.errorText(lastCode_);
     sqlite3_reset(stmt_);
-    throw StoreError(text);
+    throw StoreError(text, kindOf(lastCode_));
 }
 
 std::int64_t Statement::int64(int column) const {

@@ -158,7 +158,8 @@ def quiz(menu, button, title, answers, picture):
     wanted = [("frame", title), ("text", "Frage"), ("push button", "zurück zum Menu")]
     wanted += [("push button", a) for a in answers]
     if picture:
-        wanted.append(("image", "Bild: " + picture))
+        # neutral: the file name is the word to be spelt
+        wanted.append(("image", "Bild zur Frage"))
     expect(win, wanted)
     for bad in ("Antwort links", "Antwort rechts"):
         if any(n == bad for _, n in controls(win)):
