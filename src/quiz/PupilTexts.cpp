@@ -28,9 +28,7 @@ QString pupilStoreFailure(const store::StoreError& error, bool opening) {
 QString pupilNoQuestions(const QuizVariant& variant) {
     return withDetail(
         QStringLiteral("Für „%1“ gibt es noch keine Fragen.").arg(QString::fromUtf8(variant.title)),
-        QStringLiteral("In der Tabelle „%1“ der Fragendatenbank stehen keine Fragen. Im "
-                       "Datenbankeditor können Sie welche anlegen.")
-            .arg(store::tableName(variant.table)));
+        store::noQuestionsText(variant.table));
 }
 
 } // namespace wortava::quiz
