@@ -141,9 +141,9 @@ void applyLimits(unsigned seconds, const wortava::store::ConverterLimits& limits
         line(QStringLiteral("Das Lesen der Access-Datei dauerte länger als %1 s und wurde abgebrochen; "
                             "die Datei ist vermutlich beschädigt.")
                  .arg(seconds));
-    sizeText =
-        line(QStringLiteral("Die umgewandelte Datei würde unplausibel groß; abgebrochen, die Access-Datei "
-                            "ist vermutlich beschädigt."));
+    sizeText = line(
+        QStringLiteral("Die umgewandelte Datei würde unplausibel groß werden; abgebrochen, die Access-Datei "
+                       "ist vermutlich beschädigt."));
     struct sigaction action {};
     action.sa_handler = onLimit;
     sigemptyset(&action.sa_mask);
