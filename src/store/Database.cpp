@@ -94,8 +94,8 @@ QString Database::errorText(int code) const {
         return QFileInfo::exists(path_)
                    ? QStringLiteral(
                          "Die Fragendatenbank „%1“ wurde durch eine andere Datei ersetzt, während sie "
-                         "geöffnet war. Änderungen können hier nicht mehr gespeichert werden; bitte "
-                         "den Editor schließen und neu öffnen.")
+                         "geöffnet war. Änderungen können hier nicht mehr gespeichert werden; schließen Sie "
+                         "bitte den Editor und öffnen Sie ihn neu.")
                          .arg(QFileInfo(path_).fileName())
                    : QStringLiteral(
                          "Die Fragendatenbank „%1“ wurde verschoben oder gelöscht, während sie geöffnet "
