@@ -375,6 +375,14 @@ int main(int argc, char** argv) {
         say(userErr, QStringLiteral("„%1“ gibt es nicht oder es ist nicht lesbar.").arg(paths[0]));
         return SourceUnreadable;
     }
+    // A teacher may hand over the file that is already in use, or a converted copy of it.
+    if (wortava::store::sniffStoreFile(source).format == wortava::store::StoreFormat::SQLite) {
+        say(userErr, QStringLiteral("„%1“ ist schon eine Wortava-Fragendatenbank und muss nicht umgewandelt "
+                                    "werden. Wortava liest sie, wenn sie als db1.mdb im Arbeitsordner liegt "
+                                    "(zum Beispiel /var/lib/wortava/db1.mdb).")
+                         .arg(paths[0]));
+        return NotAccess;
+    }
     const QString target =
         QFileInfo(paths.size() == 2
                       ? paths[1]
@@ -439,6 +447,11 @@ int main(int argc, char** argv) {
                 say(userOut, line);
             }
             say(userOut, QStringLiteral("geschrieben: %1").arg(target));
+            say(userOut,
+                QStringLiteral("Nächster Schritt: Legen Sie die neue Datei als db1.mdb in den Arbeitsordner, "
+                               "zum Beispiel: sudo install -m 0664 -g wortava %1 /var/lib/wortava/db1.mdb "
+                               "(die alte db1.mdb vorher sichern).")
+                    .arg(target));
         }
         return Ok;
     } catch (const wortava::jet::ReadError& e) {
