@@ -17,6 +17,44 @@ StoreError::Kind kindOf(int code) {
                                                               : StoreError::Kind::Other;
 }
 
+// SQLite's own messages are English; the ones a damaged or foreign question table causes are put
+// into German, the rest named by their kind.
+QString germanSchemaDetail(const QString& english) {
+    static const struct {
+        QLatin1String prefix;
+        const char* german;
+    } known[] = {
+        {QLatin1String("no such table: "), "die Tabelle „%1“ fehlt"},
+        {QLatin1String("no such column: "), "die Spalte „%1“ fehlt"},
+        {QLatin1String("ambiguous column name: "), "die Spalte „%1“ gibt es doppelt"},
+    };
+    for (const auto& k : known)
+        if (english.startsWith(k.prefix))
+            return QString::fromUtf8(k.german).arg(english.mid(k.prefix.size()));
+    return QStringLiteral("die Tabelle passt nicht zu Wortava");
+}
+
+QString germanCodeText(int code) {
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("eine Regel der Tabelle verbietet diese Änderung");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("ein Eintrag ist zu groß");
+    case SQLITE_NOMEM:
+        return QStringLiteral("nicht genug Arbeitsspeicher");
+    case SQLITE_INTERRUPT:
+        return QStringLiteral("abgebrochen");
+    case SQLITE_SCHEMA:
+        return QStringLiteral("der Aufbau der Datenbank hat sich gerade geändert");
+    case SQLITE_NOLFS:
+        return QStringLiteral("die Datei ist für dieses Dateisystem zu groß");
+    case SQLITE_PROTOCOL:
+        return QStringLiteral("die Sperre der Datei funktioniert auf diesem Laufwerk nicht");
+    default:
+        return QStringLiteral("SQLite-Fehler Nr. %1").arg(code);
+    }
+}
+
 } // namespace
 
 Database::Database(const QString& path, OpenMode mode)
@@ -120,11 +158,11 @@ QString Database::errorText(int code) const {
         return QStringLiteral("Die Fragendatenbank konnte nicht geöffnet werden.");
     case SQLITE_IOERR:
         return QStringLiteral("Beim Lesen oder Schreiben der Fragendatenbank ist ein Fehler aufgetreten.");
-    default: {
-        const QString detail =
-            db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code));
-        return QStringLiteral("Fehler in der Fragendatenbank: %1").arg(detail);
-    }
+    case SQLITE_ERROR:
+        return QStringLiteral("Fehler in der Fragendatenbank: %1.")
+            .arg(db_ ? germanSchemaDetail(QString::fromUtf8(sqlite3_errmsg(db_))) : germanCodeText(code));
+    default:
+        return QStringLiteral("Fehler in der Fragendatenbank: %1.").arg(germanCodeText(code));
     }
 }
 
@@ -165,7 +203,7 @@ Statement::Statement(const Database& db, const char* sql)
             detail.startsWith(QLatin1String("no such column")))
             throw StoreError(
                 QStringLiteral("Die Fragendatenbank enthält die nötige Tabelle nicht vollständig (%1).")
-                    .arg(detail));
+                    .arg(germanSchemaDetail(detail)));
         throw StoreError(db.errorText(rc), kindOf(rc));
     }
 }

@@ -5,6 +5,7 @@
 #include "Reports.h"
 #include "Thumbnails.h"
 #include "Worksheet.h"
+#include "platform/text/SystemErrors.h"
 
 #include "CommandLine.h"
 #include "store/StoreError.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -37,7 +39,8 @@ bool save(const QString& path, const QByteArray& bytes) {
     QSaveFile f(path);
     if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
         return true;
-    err(QStringLiteral("Fehler: „%1“ konnte nicht geschrieben werden: %2").arg(path, f.errorString()));
+    err(QStringLiteral("Fehler: „%1“ konnte nicht geschrieben werden: %2")
+            .arg(path, fileErrorText(f, errno)));
     return false;
 }
 

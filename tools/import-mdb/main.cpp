@@ -3,6 +3,7 @@
 // Exit codes are listed in docs/JET.md and in its --help.
 #include "JetReader.h"
 #include "QuestionImport.h"
+#include "platform/text/SystemErrors.h"
 
 #include "CommandLine.h"
 #include "store/JetFile.h"
@@ -270,7 +271,7 @@ int install(const QString& temp, const QString& target, bool force) {
     if (force) {
         if (::rename(from.constData(), to.constData()) != 0) {
             say(userErr, QStringLiteral("„%1“ kann nicht geschrieben werden: %2")
-                             .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+                             .arg(target, wortava::systemErrorText(errno)));
             return CannotWrite;
         }
     } else if (::link(from.constData(), to.constData()) == 0) {
@@ -286,7 +287,7 @@ int install(const QString& temp, const QString& target, bool force) {
         }
         if (::rename(from.constData(), to.constData()) != 0) {
             say(userErr, QStringLiteral("„%1“ kann nicht geschrieben werden: %2")
-                             .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+                             .arg(target, wortava::systemErrorText(errno)));
             return CannotWrite;
         }
     }
