@@ -3,7 +3,8 @@
 """Every German message text in the sources speaks to its reader in one register.
 
 Collects the string literals of src/ and tools/ (adjacent literals joined, as the compiler
-joins them), keeps those that read as German prose, and checks what a machine can:
+joins them) and the echo lines of the package's maintainer scripts, keeps those that read as
+German prose, and checks what a machine can:
   - texts a pupil can see say "du", never "Sie"; teacher and administrator texts say "Sie",
     never "du" (in a pupil's message, the part after "Für die Lehrkraft:" is for the adult);
   - none carries one of the usual English leaks;
@@ -134,6 +135,17 @@ def main():
                 for p in problems(rel, text):
                     failures += 1
                     print("%s:%d: %s: %r" % (rel, line, p, text[:160]))
+    # The package's maintainer scripts talk to the administrator.
+    for path in sorted((root / "packaging" / "deb").glob("post*")) + sorted((root / "packaging" / "deb").glob("pre*")):
+        rel = path.relative_to(root).as_posix()
+        for n, row in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            m = re.search(r'\becho\s+"((?:[^"\\]|\\.)*)"', row)
+            if not m or not is_prose(m.group(1)):
+                continue
+            checked += 1
+            for p in problems(rel, m.group(1)):
+                failures += 1
+                print("%s:%d: %s: %r" % (rel, n, p, m.group(1)[:160]))
     print("%d texts checked, %d findings" % (checked, failures))
     if checked < 200:
         print("too few texts found: the scan no longer sees the sources")
