@@ -58,7 +58,7 @@ INSERT INTO "grammatik" ("Frage", "falsche Antwort", "richtige Antwort", "Schwie
   ('Ich gebe ___ Hund einen Knochen.',      'den',          'dem',          'mittel', NULL),
   ('Das ist das Auto ___ Lehrers.',         'dem',          'des',          'schwer', NULL),
   ('Welcher Fall ist „des Hauses“?',        'Dativ',        'Genitiv',      'schwer', NULL),
-  ('Steigerung von „groß“?',                'großer',       'größer',       'mittel', NULL),
+  ('Steigere: groß – ___ – am größten',     'großer',       'größer',       'mittel', NULL),
   ('Steigerung: gut – besser – ?',          'am bessersten', 'am besten',   'mittel', NULL),
   ('Was ist das Subjekt? „Tom lacht.“',     'lacht',        'Tom',          'mittel', NULL);
 
@@ -125,7 +125,7 @@ INSERT INTO "zeiten" ("Frage", "falsche Antwort", "richtige Antwort", "Schwierig
   ('„ich bleibe“ im Perfekt?',              'ich habe geblieben', 'ich bin geblieben', 'schwer', NULL),
   ('„ich spiele“ im Futur I?',              'ich wurde spielen', 'ich werde spielen', 'leicht', NULL),
   ('„wir lachen“ im Futur I?',              'wir wurden lachen', 'wir werden lachen', 'mittel', NULL),
-  ('„du kommst“ im Futur I?',               'du werdest kommen', 'du wirst kommen',   'mittel', NULL),
+  ('„du kommst“ im Futur I?',               'du wirdst kommen',  'du wirst kommen',   'mittel', NULL),
   ('„ich esse“ im Plusquamperfekt?',        'ich habe gegessen', 'ich hatte gegessen', 'schwer', NULL),
   ('„er geht“ im Plusquamperfekt?',         'er hatte gegangen', 'er war gegangen',   'schwer', NULL),
   ('Welche Zeitform ist „ich lief“?',       'Perfekt',           'Präteritum',        'mittel', NULL),

@@ -12,6 +12,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -237,9 +238,18 @@ void EditorScreen::updateBoxState() {
     picture->refresh();
 }
 
+QString EditorScreen::readOnlyNextStep() const {
+    return QStringLiteral(
+               "\n\nSchreibrecht gibt die Person, die Wortava auf diesem Rechner eingerichtet hat: Ihr "
+               "Konto braucht Schreibrecht auf „%1“ und seinen Ordner (zum Beispiel über die "
+               "Gruppe wortava, siehe SCHULNETZ.md).")
+        .arg(QDir::toNativeSeparators(databasePath_.isEmpty() ? QStringLiteral("db1.mdb") : databasePath_));
+}
+
 QString EditorScreen::failureText(const StoreError& error) const {
     if (!writable_)
-        return readOnlyReason_ + QStringLiteral("\nÄnderungen können nicht gespeichert werden.");
+        return readOnlyReason_ + QStringLiteral("\nÄnderungen können nicht gespeichert werden.") +
+               readOnlyNextStep();
     return error.message();
 }
 
@@ -348,7 +358,8 @@ void EditorScreen::onDelete() {
         return;
     if (!writable_) {
         messageBoxes().show(this,
-                            readOnlyReason_ + QStringLiteral("\nDer Datensatz kann nicht gelöscht werden."),
+                            readOnlyReason_ + QStringLiteral("\nDer Datensatz kann nicht gelöscht werden.") +
+                                readOnlyNextStep(),
                             kFailureCaption, MessageButtons::Ok);
         return;
     }
@@ -401,7 +412,12 @@ bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
         return Screen::eventFilter(watched, event);
     // A read-only database: say why at the first attempt to type, instead of ignoring the keys.
     if (!writable_) {
-        messageBoxes().show(this, failureText(StoreError(QString())), kFailureCaption, MessageButtons::Ok);
+        const auto here = std::make_pair(Adodc1.recordSource(), Adodc1.absolutePosition());
+        if (toldReadOnlyAt_ != here) {
+            toldReadOnlyAt_ = here;
+            messageBoxes().show(this, failureText(StoreError(QString())), kFailureCaption,
+                                MessageButtons::Ok);
+        }
         return true;
     }
     // An empty table has no record to take the text; once is enough to say so.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "platform/Screens.h"
 #include "store/QuestionDatabase.h"
 #include "store/RecordCursor.h"
@@ -89,6 +92,8 @@ private:
     template <typename F> void guarded(F&& step);
     void tellStoreFailed(const store::StoreError& error);
     QString failureText(const store::StoreError& error) const;
+    // Whom a teacher asks when the database cannot be written.
+    QString readOnlyNextStep() const;
     void restoreOption(QRadioButton* previous);
     // Before the first change of a day: a checked copy of the database in "Sicherungen".
     void backUpBeforeFirstChange();
@@ -99,6 +104,9 @@ private:
     bool writable_ = true;
     QString readOnlyReason_;
     bool toldEmptyTable_ = false;
+    // The record (table, position) on which typing into a read-only database was last explained:
+    // said once per record, not at every key.
+    std::optional<std::pair<store::QuestionTable, std::int32_t>> toldReadOnlyAt_;
     QString databasePath_;
     std::unique_ptr<store::EditorPresence> presence_;
     QDate backupTriedOn_; // one attempt a day, whatever became of it

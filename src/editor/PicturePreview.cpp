@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "editor/PicturePreview.h"
+#include "platform/text/SystemErrors.h"
 
 #include "platform/Controls.h"
 #include "platform/MessageBoxes.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace wortava {
 
@@ -207,11 +209,11 @@ void PicturePreview::onChoose() {
         if (source.size() > kMaxCopyBytes)
             why = QStringLiteral("Die Datei ist größer als 64 MB.");
         else if (!in.open(QIODevice::ReadOnly))
-            why = in.errorString();
+            why = fileErrorText(in, errno);
         else if (!folder.exists() && !QDir().mkpath(folder.path()))
             why = QStringLiteral("Der Ordner kann nicht angelegt werden.");
         else if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) != source.size() || !out.commit())
-            why = out.errorString();
+            why = fileErrorText(out, errno);
         if (!why.isEmpty()) {
             messageBoxes().show(
                 window_,

@@ -251,7 +251,6 @@ void QuizRound::loadQuestionPicture() {
     if (!name)
         throw PictureFailure();
     PictureName = *name;
-    c_.picture->setAccessibleName(QStringLiteral("Bild: ") + PictureName);
     if (!isPlainPictureName(PictureName))
         throw PictureFailure();
     const QString path =

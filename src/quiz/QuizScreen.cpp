@@ -9,6 +9,7 @@
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/WindowHints.h"
+#include "quiz/PupilTexts.h"
 #include "store/QuestionDatabase.h"
 #include "store/StoreError.h"
 
@@ -83,6 +84,9 @@ QuizScreen::QuizScreen(const QuizVariant& variant)
     if (variant.hasPictures)
         Picture1 = new PictureBox(this, QStringLiteral("Picture1"), twipsRect(6960, 240, 2895, 3495),
                                   systemColor(SystemColor::InfoBackground));
+    // Never the picture's file name: it is the very word the pupil is asked to spell.
+    if (Picture1)
+        Picture1->setAccessibleName(QStringLiteral("Bild zur Frage"));
 
     auto* log = new Label(this, QStringLiteral("lblauswertung"), QString(), twips(variant.logRect));
     log->setWordWrap(true);
@@ -154,12 +158,11 @@ void QuizScreen::load() {
         cursor_.open(db.path, store::OpenMode::ReadOnly, variant_.table);
     } catch (const store::StoreError& e) {
         if (!cursor_.isOpen() || !cursor_.isEmpty())
-            throw LoadError(e.message());
+            throw LoadError(pupilStoreFailure(e, true));
         // An empty table: the spelling screen copes (placeholder); the others refuse to open.
     }
     if (!variant_.hasPictures && cursor_.isEmpty())
-        throw LoadError(QStringLiteral("In der Tabelle „%1“ stehen noch keine Fragen.")
-                            .arg(store::tableName(variant_.table)));
+        throw LoadError(pupilNoQuestions(variant_));
     round_->OnLoad(name);
 }
 
@@ -176,9 +179,10 @@ template <typename F> void QuizScreen::guarded(F&& step) {
     try {
         step();
     } catch (const store::StoreError& e) {
-        messageBoxes().show(this, e.message());
+        messageBoxes().show(this, pupilStoreFailure(e, false));
     } catch (const std::exception&) {
-        messageBoxes().show(this, QStringLiteral("Es ist ein unerwarteter Fehler aufgetreten."));
+        messageBoxes().show(this, QStringLiteral("Hier ist gerade etwas schiefgegangen. ") +
+                                      QString::fromUtf16(kAskTheTeacher));
     }
 }
 

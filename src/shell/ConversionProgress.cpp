@@ -26,8 +26,10 @@ QWidget* makeWindow(const QString& fileName) {
     window->setWindowModality(Qt::ApplicationModal);
     window->setFont(dialogFont());
     auto* layout = new QVBoxLayout(window);
-    auto* text = new QLabel(QStringLiteral("Die alte Access-Datei „%1“ wird in eine Fragendatenbank "
-                                           "umgewandelt …")
+    // A pupil may be the one waiting; the adult's part names the file.
+    auto* text = new QLabel(QStringLiteral("Die Fragen werden vorbereitet. Das dauert einen Moment …\n\n"
+                                           "Für die Lehrkraft: Die alte Access-Datei „%1“ wird in eine "
+                                           "Fragendatenbank umgewandelt.")
                                 .arg(fileName),
                             window);
     text->setObjectName(QStringLiteral("lblumwandlung"));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "store/Backups.h"
+#include "platform/text/SystemErrors.h"
 
 #include "store/Questions.h"
 
@@ -61,7 +62,8 @@ QString codeText(int code) {
     case SQLITE_NOTADB:
         return QStringLiteral("Die Datei ist beschädigt.");
     default:
-        return QString::fromUtf8(sqlite3_errstr(code));
+        // sqlite3_errstr() is English.
+        return QStringLiteral("SQLite-Fehler Nr. %1.").arg(code);
     }
 }
 
@@ -239,7 +241,7 @@ BackupOutcome makeCheckedCopy(const QString& databasePath, const QString& target
     if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
         const int code = errno;
         QFile::remove(temporary);
-        return failed(QString::fromLocal8Bit(std::strerror(code)));
+        return failed(systemErrorText(code));
     }
     out.ok = true;
     return out;
@@ -350,9 +352,9 @@ RestoreOutcome restoreBackup(const QString& databasePath, const QString& which, 
     const int lockFd = ::open(QFile::encodeName(editorLockPath(databasePath)).constData(),
                               O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (lockFd < 0)
-        return failed(QStringLiteral("Die Sperrdatei „%1“ kann nicht angelegt werden: %2")
-                          .arg(QDir::toNativeSeparators(editorLockPath(databasePath)),
-                               QString::fromLocal8Bit(std::strerror(errno))));
+        return failed(
+            QStringLiteral("Die Sperrdatei „%1“ kann nicht angelegt werden: %2")
+                .arg(QDir::toNativeSeparators(editorLockPath(databasePath)), systemErrorText(errno)));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }

@@ -9,6 +9,54 @@
 
 namespace wortava::store {
 
+namespace {
+
+StoreError::Kind kindOf(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? StoreError::Kind::Busy
+                                                              : StoreError::Kind::Other;
+}
+
+// SQLite's own messages are English; the ones a damaged or foreign question table causes are put
+// into German, the rest named by their kind.
+QString germanSchemaDetail(const QString& english) {
+    static const struct {
+        QLatin1String prefix;
+        const char* german;
+    } known[] = {
+        {QLatin1String("no such table: "), "die Tabelle „%1“ fehlt"},
+        {QLatin1String("no such column: "), "die Spalte „%1“ fehlt"},
+        {QLatin1String("ambiguous column name: "), "die Spalte „%1“ gibt es doppelt"},
+    };
+    for (const auto& k : known)
+        if (english.startsWith(k.prefix))
+            return QString::fromUtf8(k.german).arg(english.mid(k.prefix.size()));
+    return QStringLiteral("die Tabelle passt nicht zu Wortava");
+}
+
+QString germanCodeText(int code) {
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("eine Regel der Tabelle verbietet diese Änderung");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("ein Eintrag ist zu groß");
+    case SQLITE_NOMEM:
+        return QStringLiteral("nicht genug Arbeitsspeicher");
+    case SQLITE_INTERRUPT:
+        return QStringLiteral("abgebrochen");
+    case SQLITE_SCHEMA:
+        return QStringLiteral("der Aufbau der Datenbank hat sich gerade geändert");
+    case SQLITE_NOLFS:
+        return QStringLiteral("die Datei ist für dieses Dateisystem zu groß");
+    case SQLITE_PROTOCOL:
+        return QStringLiteral("die Sperre der Datei funktioniert auf diesem Laufwerk nicht");
+    default:
+        return QStringLiteral("SQLite-Fehler Nr. %1").arg(code);
+    }
+}
+
+} // namespace
+
 Database::Database(const QString& path, OpenMode mode)
     : mode_(mode)
     , path_(path) {
@@ -28,7 +76,7 @@ Database::Database(const QString& path, OpenMode mode)
         const QString text = errorText(rc);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw StoreError(text);
+        throw StoreError(text, kindOf(rc));
     }
     sqlite3_extended_result_codes(db_, 1);
     // Without this, a column name in double quotes that the table lacks reads as a text literal: a
@@ -48,7 +96,7 @@ void Database::exec(const char* sql) {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
     sqlite3_free(err);
     if (rc != SQLITE_OK)
-        throw StoreError(errorText(rc));
+        throw StoreError(errorText(rc), kindOf(rc));
 }
 
 std::int64_t Database::lastInsertId() const {
@@ -84,8 +132,8 @@ QString Database::errorText(int code) const {
         return QFileInfo::exists(path_)
                    ? QStringLiteral(
                          "Die Fragendatenbank „%1“ wurde durch eine andere Datei ersetzt, während sie "
-                         "geöffnet war. Änderungen können hier nicht mehr gespeichert werden; bitte "
-                         "den Editor schließen und neu öffnen.")
+                         "geöffnet war. Änderungen können hier nicht mehr gespeichert werden; schließen Sie "
+                         "bitte den Editor und öffnen Sie ihn neu.")
                          .arg(QFileInfo(path_).fileName())
                    : QStringLiteral(
                          "Die Fragendatenbank „%1“ wurde verschoben oder gelöscht, während sie geöffnet "
@@ -110,11 +158,11 @@ QString Database::errorText(int code) const {
         return QStringLiteral("Die Fragendatenbank konnte nicht geöffnet werden.");
     case SQLITE_IOERR:
         return QStringLiteral("Beim Lesen oder Schreiben der Fragendatenbank ist ein Fehler aufgetreten.");
-    default: {
-        const QString detail =
-            db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code));
-        return QStringLiteral("Fehler in der Fragendatenbank: %1").arg(detail);
-    }
+    case SQLITE_ERROR:
+        return QStringLiteral("Fehler in der Fragendatenbank: %1.")
+            .arg(db_ ? germanSchemaDetail(QString::fromUtf8(sqlite3_errmsg(db_))) : germanCodeText(code));
+    default:
+        return QStringLiteral("Fehler in der Fragendatenbank: %1.").arg(germanCodeText(code));
     }
 }
 
@@ -155,8 +203,8 @@ Statement::Statement(const Database& db, const char* sql)
             detail.startsWith(QLatin1String("no such column")))
             throw StoreError(
                 QStringLiteral("Die Fragendatenbank enthält die nötige Tabelle nicht vollständig (%1).")
-                    .arg(detail));
-        throw StoreError(db.errorText(rc));
+                    .arg(germanSchemaDetail(detail)));
+        throw StoreError(db.errorText(rc), kindOf(rc));
     }
 }
 
@@ -190,7 +238,7 @@ bool Statement::step() {
         return false;
     const QString text = db_.errorText(lastCode_);
     sqlite3_reset(stmt_);
-    throw StoreError(text);
+    throw StoreError(text, kindOf(lastCode_));
 }
 
 std::int64_t Statement::int64(int column) const {

@@ -161,8 +161,8 @@ QString converterFailureText(const ConverterRun& run, const QString& fileName) {
     if (!run.started)
         return QStringLiteral(
                    "Die Fragendatenbank „%1“ ist im alten Access-Format. Das Umwandlungsprogramm "
-                   "„wortava-import-mdb“ fehlt im Programmordner oder startet nicht; bitte das Programm "
-                   "neu installieren.")
+                   "„wortava-import-mdb“ fehlt im Programmordner oder startet nicht; bitte installieren "
+                   "Sie das Programm neu (sudo apt-get install --reinstall wortava).")
             .arg(fileName);
     if (run.timedOut)
         return QStringLiteral(

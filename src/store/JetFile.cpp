@@ -182,8 +182,8 @@ QString lockedAccessText(const StoreSignature& sig, const QString& fileName) {
                          : sig.password ? QStringLiteral("verschlüsselt und mit einem Kennwort geschützt")
                                         : QStringLiteral("verschlüsselt");
     return QStringLiteral(
-               "Die Access-Datei „%1“ ist %2 und kann so nicht gelesen werden. Bitte sie zuerst in "
-               "Access ohne Kennwort und unverschlüsselt speichern (Extras › Sicherheit: "
+               "Die Access-Datei „%1“ ist %2 und kann so nicht gelesen werden. Bitte speichern Sie sie "
+               "zuerst in Access ohne Kennwort und unverschlüsselt (Extras › Sicherheit: "
                "„Datenbankkennwort löschen“, „Datenbank ver-/entschlüsseln“).")
         .arg(fileName, what);
 }

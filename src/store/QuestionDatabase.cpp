@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "store/QuestionDatabase.h"
+#include "platform/text/SystemErrors.h"
 
 #include "store/Database.h"
 #include "store/JetConversion.h"
@@ -337,7 +338,7 @@ std::optional<ResolvedDatabase> convertInPlace(const QString& path, const QStrin
         options.onStep(ConversionStep::OriginalKept);
 
     if (::rename(QFile::encodeName(converted).constData(), QFile::encodeName(path).constData()) != 0) {
-        failure = QString::fromLocal8Bit(std::strerror(errno));
+        failure = systemErrorText(errno);
         QFile::remove(backup); // db1.mdb is still the original
         return std::nullopt;
     }

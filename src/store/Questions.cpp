@@ -22,6 +22,12 @@ std::optional<QuestionTable> tableFromName(const QString& name) {
     return std::nullopt;
 }
 
+QString noQuestionsText(QuestionTable table) {
+    return QStringLiteral("In der Tabelle „%1“ der Fragendatenbank stehen keine Fragen. Im Datenbankeditor "
+                          "können Sie welche anlegen.")
+        .arg(tableName(table));
+}
+
 int columnIndex(const QString& name) {
     for (int i = 0; i < kColumnCount; ++i)
         if (name == QLatin1String(kColumnNames[static_cast<std::size_t>(i)]))

@@ -11,6 +11,8 @@ namespace wortava::store {
 enum class QuestionTable { Grammatik, Rechtschreibung, Zeiten };
 
 QString tableName(QuestionTable table);
+// For the teacher: the table holds no questions, and where to add some.
+QString noQuestionsText(QuestionTable table);
 std::optional<QuestionTable> tableFromName(const QString& name);
 
 // Column positions of a question row, as the screens read them.

@@ -9,13 +9,18 @@ namespace wortava::store {
 // Every failure of the question store; the message is German and can be shown as it is.
 class StoreError : public std::runtime_error {
 public:
-    explicit StoreError(const QString& message)
+    // Busy: another program holds the file for a moment; trying again shortly may well succeed.
+    enum class Kind { Other, Busy };
+    explicit StoreError(const QString& message, Kind kind = Kind::Other)
         : std::runtime_error(message.toStdString())
-        , message_(message) {}
+        , message_(message)
+        , kind_(kind) {}
     const QString& message() const { return message_; }
+    Kind kind() const { return kind_; }
 
 private:
     QString message_;
+    Kind kind_;
 };
 
 } // namespace wortava::store

@@ -226,6 +226,8 @@ TEST_F(AccessSettingsTest, AFolderOthersCouldChangeLocksAndIsNamed) {
         EXPECT_TRUE(a.matchesName(c.fileThere ? "Direktorin" : "Schulleiterin"));
         EXPECT_TRUE(a.lockReason().contains("Ordner " + c.folder + " ")) << a.lockReason().toStdString();
         EXPECT_TRUE(a.lockReason().contains(QString::fromUtf8(c.says))) << a.lockReason().toStdString();
+        EXPECT_TRUE(a.lockReason().contains(QStringLiteral("Abhilfe: sudo ch")))
+            << a.lockReason().toStdString();
     }
 
     // A folder reached through a link is judged where the link leads.
@@ -275,6 +277,8 @@ TEST_F(AccessSettingsTest, ASystemFileOthersCouldChangeLocksAndSaysWhy) {
         EXPECT_TRUE(a.matchesName("Schulleiterin")) << "its name still leads to the reason";
         EXPECT_TRUE(a.lockReason().contains(system)) << a.lockReason().toStdString();
         EXPECT_TRUE(a.lockReason().contains(QString::fromUtf8(c.says))) << a.lockReason().toStdString();
+        EXPECT_TRUE(a.lockReason().contains(QStringLiteral("sudo wortava-access --system")))
+            << "the reason names the next step: " << a.lockReason().toStdString();
     }
 
     // Owner-only writable and owned as required: trusted.

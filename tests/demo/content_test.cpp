@@ -105,6 +105,18 @@ TEST_F(DemoDatabase, EveryQuestionIsPlayable) {
     }
 }
 
+// A wrong answer that is itself a right form of some other kind (a Konjunktiv offered as a wrong
+// Futur, an inflected positive as a wrong comparative) teaches the pupil that it is wrong.
+TEST_F(DemoDatabase, NoWrongAnswerIsARealFormOfItsOwn) {
+    for (const Row& r : rows(QStringLiteral("grammatik"))) {
+        if (r.falsch == QStringLiteral("großer")) {
+            EXPECT_TRUE(r.frage.contains(QStringLiteral("– am größten"))) << qPrintable(r.frage);
+        }
+    }
+    for (const Row& r : rows(QStringLiteral("zeiten")))
+        EXPECT_NE(r.falsch, QStringLiteral("du werdest kommen")) << qPrintable(r.frage);
+}
+
 quint16 word(const QByteArray& b, qsizetype at) {
     return qFromLittleEndian<quint16>(b.constData() + at);
 }

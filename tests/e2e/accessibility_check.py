@@ -158,8 +158,11 @@ def quiz(menu, button, title, answers, picture):
     wanted = [("frame", title), ("text", "Frage"), ("push button", "zurück zum Menu")]
     wanted += [("push button", a) for a in answers]
     if picture:
-        wanted.append(("image", "Bild: " + picture))
+        # neutral: the file name is the word to be spelt
+        wanted.append(("image", "Bild zur Frage"))
     expect(win, wanted)
+    if picture and any(picture in (n or "").lower() for r, n in controls(win) if r == "image"):
+        fail("%s: the picture is named after its file '%s', the word to be spelt" % (title, picture))
     for bad in ("Antwort links", "Antwort rechts"):
         if any(n == bad for _, n in controls(win)):
             fail("%s: an answer button is still named '%s'" % (title, bad))

@@ -531,16 +531,31 @@ TEST_F(EditorTest, ReadOnlyDatabaseSaysWhyAndStoresNothing) {
     EXPECT_EQ(shown(), columnsOf(tagged(102, "G2")));
     EXPECT_TRUE(boxes.shown().empty());
 
-    // Typing, adding and deleting each say why, and nothing changes; deleting asks nothing first.
-    QTest::keyClicks(editor->txtfrage, "x");
+    // Typing (once per record, not at every key), adding and deleting each say why and whom to ask,
+    // and nothing changes; deleting asks nothing first.
+    QTest::keyClicks(editor->txtfrage, "xyz");
     EXPECT_EQ(editor->txtfrage->text(), "G2");
     editor->cmdneu->click();
     editor->cmdloeschen->click();
-    const QStringList texts = boxes.texts();
+    QTest::keyClicks(editor->txtfalsch, "x");
+    QStringList texts = boxes.texts();
     ASSERT_EQ(texts.size(), 3) << texts.join(" | ").toStdString(); // typing, adding, deleting
-    for (const QString& text : texts)
+    for (const QString& text : texts) {
         EXPECT_TRUE(text.startsWith(reason)) << text.toStdString();
-    EXPECT_EQ(texts[2], reason + "\nDer Datensatz kann nicht gelöscht werden.");
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("\n\nSchreibrecht gibt die Person, die Wortava auf diesem "
+                                         "Rechner eingerichtet hat: Ihr Konto braucht Schreibrecht auf „") +
+                          QDir::toNativeSeparators(path) + QStringLiteral("“")))
+            << text.toStdString();
+    }
+    EXPECT_TRUE(texts[2].startsWith(reason + "\nDer Datensatz kann nicht gelöscht werden.\n\n"));
+    editor->cmdvor->click();
+    QTest::keyClicks(editor->txtfrage, "ab");
+    texts = boxes.texts();
+    ASSERT_EQ(texts.size(), 4) << "the next record is told once again";
+    EXPECT_TRUE(texts[3].startsWith(reason + "\nÄnderungen können nicht gespeichert werden."));
+    editor->cmdzuruck->click();
+    boxes.clear();
     for (const auto& box : boxes.shown())
         EXPECT_EQ(box.buttons, MessageButtons::Ok);
     EXPECT_EQ(shown(), columnsOf(tagged(102, "G2")));

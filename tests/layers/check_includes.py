@@ -21,7 +21,7 @@ ALLOWED = {
     "store": {"platform/text"},
     "shell": {"platform", "platform/access", "store"},
     "quiz": {"platform", "platform/text", "platform/wmf", "store"},
-    "editor": {"platform", "platform/wmf", "store"},
+    "editor": {"platform", "platform/text", "platform/wmf", "store"},
     "app": {"platform", "platform/access", "platform/wmf", "store", "shell", "quiz", "editor"},
 }
 # Command-line tools never reach a Widgets library.

@@ -78,6 +78,7 @@ ok "data in $data: db1.mdb 664, auswertung 3775 and Sicherungen 2775, group wort
 access=/etc/xdg/Wortava/Wortava.conf
 note=/root/wortava-zugang.txt
 grep -q "Zugang zum Datenbankeditor angelegt" "$tmp/apt.log" || fail "postinst did not say where the password is"
+grep -q "sudo adduser NAME wortava" "$tmp/apt.log" || fail "postinst did not tell the next step for the accounts"
 [ "$(stat -c '%a %U %G' "$access")" = "644 root root" ] || fail "$access: $(stat -c '%a %U %G' "$access")"
 [ "$(stat -c '%a %U %G' "$note")" = "600 root root" ] || fail "$note: $(stat -c '%a %U %G' "$note")"
 password=$(sed -n 's/^  Kennwort: *//p' "$note")

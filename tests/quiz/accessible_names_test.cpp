@@ -17,7 +17,7 @@ QAccessibleInterface* reader(QObject* o) {
 // What a screen reader finds on a quiz screen, read through Qt's accessibility interfaces.
 using AccessibleNames = quiztest::QuizFixture;
 
-TEST_F(AccessibleNames, QuizScreensReadAnswersByTheirTextPicturesByNameAndNeverTheLog) {
+TEST_F(AccessibleNames, QuizScreensReadAnswersByTheirTextPicturesNeutrallyAndNeverTheLog) {
     testsupport::makeQuestionDb(workDir.path(), {testsupport::row("G?", "das", "die")},
                                 {testsupport::row("R?", "Hunt", "Hund", "hund")},
                                 {testsupport::row("Z?", "gehte", "ging")});
@@ -36,7 +36,8 @@ TEST_F(AccessibleNames, QuizScreensReadAnswersByTheirTextPicturesByNameAndNeverT
         EXPECT_EQ(reader(quiz->findChild<QLineEdit*>())->text(QAccessible::Name), QStringLiteral("Frage"));
         if (quiz->Picture1) {
             EXPECT_EQ(reader(quiz->Picture1)->role(), QAccessible::Graphic);
-            EXPECT_EQ(reader(quiz->Picture1)->text(QAccessible::Name), QStringLiteral("Bild: hund"));
+            EXPECT_EQ(reader(quiz->Picture1)->text(QAccessible::Name), QStringLiteral("Bild zur Frage"))
+                << "the file name is the word to be spelt";
         }
 
         // The log holds the header by now; no node of the window may give it away.

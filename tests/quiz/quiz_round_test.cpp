@@ -319,9 +319,9 @@ TEST_F(QuizFixture, ADatabaseThatIsAFolderIsCalledAFolder) {
     for (ScreenId id : {ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten}) {
         boxes.clear();
         EXPECT_EQ(openQuiz(id), nullptr);
-        EXPECT_EQ(boxes.texts(),
-                  QStringList{QStringLiteral(
-                      "„db1.mdb“ im Arbeitsordner ist ein Ordner und keine Fragendatenbank.")});
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral(
+            "Für die Lehrkraft: „db1.mdb“ im Arbeitsordner ist ein Ordner und keine Fragendatenbank.")));
         EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
     }
 }

@@ -88,7 +88,9 @@ protected:
 
 TEST_F(ConversionProgressTest, ASlowConversionShowsWhatIsConvertedAndTheMenuKeepsPainting) {
     const Seen seen = convert(slowConverter("1.5"));
-    EXPECT_TRUE(seen.text.contains(QStringLiteral("„db1.mdb“"))) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Die Fragen werden vorbereitet.")))
+        << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("Für die Lehrkraft: Die alte Access-Datei „db1.mdb“")));
     EXPECT_TRUE(seen.text.contains(QStringLiteral("umgewandelt")));
     EXPECT_TRUE(seen.busyBar);
     EXPECT_GE(seen.paintsWhileWaiting, 3);

@@ -134,3 +134,39 @@ TEST_F(DatabaseTest, StopWhenEndsARunningStatementUntilTheWatchEnds) {
 }
 
 } // namespace
+
+namespace {
+
+bool hasEnglish(const QString& text) {
+    for (const char* word : {"no such", "error", "constraint", "failed", "syntax", "unable"})
+        if (text.contains(QString::fromUtf8(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// SQLite's messages are English; what a damaged or foreign table makes the store say is German.
+TEST_F(DatabaseTest, TheFailuresATableCanCauseAreToldInGerman) {
+    db_->exec("CREATE TABLE strikt (a INTEGER NOT NULL)");
+    const struct {
+        const char* sql;
+        const char* says;
+    } cases[] = {
+        {"SELECT Fehlt FROM grammatik", "die Spalte „Fehlt“ fehlt"},
+        {"SELECT * FROM gibtsnicht", "die Tabelle „gibtsnicht“ fehlt"},
+        {"INSERT INTO strikt VALUES (NULL)", "eine Regel der Tabelle verbietet diese Änderung"},
+        {"SELEKT 1", "die Tabelle passt nicht zu Wortava"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            Statement st(*db_, c.sql);
+            st.step();
+            ADD_FAILURE() << "no error";
+        } catch (const StoreError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+            EXPECT_FALSE(hasEnglish(e.message())) << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -84,13 +84,22 @@ TEST(AuswertungTool, ReadsTheFolderBesideTheProgramAndReportsDamagedLines) {
                           root.filePath(QStringLiteral("cwd")));
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("Gast_Grammatik.txt:6: übersprungen"))) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("1 Zeilen übersprungen"))) << r.out.toStdString();
+    EXPECT_TRUE(
+        r.out.startsWith(QStringLiteral("1 Ergebnisdatei, 2 Antworten gelesen (1 Zeile übersprungen); ")))
+        << r.out.toStdString();
     const QString out = root.filePath(QStringLiteral("cwd/neu/unter"));
     const QString klasse =
         QString::fromUtf8(testsupport::readFile(QDir(out).filePath(QStringLiteral("klasse.csv"))));
     EXPECT_TRUE(klasse.contains(QStringLiteral("\"Gast\";Grammatik;1;2;1;1;50,0;50,0;")));
     EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("fragen.csv"))));
-    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("bericht.html"))));
+    // The report itself lists the skipped line.
+    const QString report =
+        QString::fromUtf8(testsupport::readFile(QDir(out).filePath(QStringLiteral("bericht.html"))));
+    EXPECT_TRUE(report.contains(QStringLiteral("1 Ergebnisdatei ·")));
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("1 Zeile konnte nicht gelesen werden und fehlt in den Zahlen:")));
+    EXPECT_TRUE(report.contains(QStringLiteral("<li>Gast_Grammatik.txt, Zeile 6: "))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("Ausgabe des Programms")));
     EXPECT_EQ(testsupport::readFile(results), before);
 }
 

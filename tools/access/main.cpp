@@ -123,6 +123,11 @@ int main(int argc, char** argv) {
     if (parser.isSet(checkOption))
         return check(files,
                      parser.isSet(nameOption) ? std::optional(parser.value(nameOption)) : std::nullopt);
+    // Without root the write fails deep inside with a bare path; say what is needed instead.
+    if (system && !parser.isSet(systemFileOption) && ::geteuid() != 0)
+        return fail(QStringLiteral("Die systemweite Datei %1 kann nur root schreiben; für --system sind "
+                                   "Root-Rechte nötig: sudo wortava-access --system")
+                        .arg(files.system));
     const QString target = system ? files.system : files.user;
     if (target.isEmpty())
         return fail(QStringLiteral("Kein Ort für die Einstellungen gefunden."));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "Worksheet.h"
+#include "platform/text/SystemErrors.h"
 
 #include "platform/text/Cp1252.h"
 #include "platform/wmf/Picture.h"
@@ -17,6 +18,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSet>
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -466,7 +468,7 @@ bool writeWorksheetPdf(const QString& path, const QList<Sheet>& sheets, const Sh
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(buffer.data()) != buffer.size() || !out.commit()) {
         if (error)
-            *error = out.errorString();
+            *error = fileErrorText(out, errno);
         return false;
     }
     return true;

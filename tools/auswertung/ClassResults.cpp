@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "ClassResults.h"
+#include "platform/text/SystemErrors.h"
 
 #include "platform/text/Cp1252.h"
 #include "store/Database.h"
@@ -38,7 +39,7 @@ int topicRank(QuestionTable t) {
 std::optional<QByteArray> readRegularFile(const QString& path, QString* why) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+        *why = systemErrorText(errno);
         return std::nullopt;
     }
     struct stat st {};
@@ -50,12 +51,12 @@ std::optional<QByteArray> readRegularFile(const QString& path, QString* why) {
     QFile f;
     if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        *why = f.errorString();
+        *why = fileErrorText(f, errno);
         return std::nullopt;
     }
     const QByteArray bytes = f.read(kMaxFileSize);
     if (f.error() != QFileDevice::NoError) {
-        *why = f.errorString();
+        *why = fileErrorText(f, errno);
         return std::nullopt;
     }
     return bytes;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "Reports.h"
 
+#include "Plural.h"
+
 #include "Csv.h"
 
 #include <QLocale>
@@ -500,19 +502,34 @@ QByteArray reportHtml(const ClassResults& results, const QString& folderShown, c
         ".weekgrid{display:flex;flex-wrap:wrap;gap:8px 24px}.weekgrid figure{margin:0;break-inside:avoid}\n"
         "figcaption{font-size:13px;font-weight:bold}svg.weeks{break-inside:avoid}\n"
         "</style>\n</head>\n<body>\n");
-    head +=
-        QStringLiteral("<h1>Auswertung der Klasse</h1>\n<p class=\"note\">Ordner: %1 · %2 Ergebnisdateien · "
-                       "erstellt am %3</p>\n")
-            .arg(htmlEscape(folderShown), QString::number(results.filesRead),
-                 made.toLocalTime().toString(QStringLiteral("dd.MM.yyyy 'um' HH:mm 'Uhr'")));
+    head += QStringLiteral("<h1>Auswertung der Klasse</h1>\n<p class=\"note\">Ordner: %1 · %2 · "
+                           "erstellt am %3</p>\n")
+                .arg(htmlEscape(folderShown), counted(results.filesRead, "Ergebnisdatei", "Ergebnisdateien"),
+                     made.toLocalTime().toString(QStringLiteral("dd.MM.yyyy 'um' HH:mm 'Uhr'")));
     const int skipped = static_cast<int>(std::count_if(results.issues.begin(), results.issues.end(),
                                                        [](const FileIssue& i) { return i.issue.skipped; }));
-    if (skipped > 0 || !results.unreadable.isEmpty())
-        h += QStringLiteral(
-                 "<p class=\"note\">%1 Zeilen konnten nicht gelesen werden und fehlen in den Zahlen, "
-                 "%2 Dateien waren nicht lesbar. Die Einzelheiten stehen in der Ausgabe des Programms.</p>\n")
-                 .arg(skipped)
-                 .arg(results.unreadable.size());
+    if (skipped > 0 || !results.unreadable.isEmpty()) {
+        // The lines themselves, so the report alone tells what is missing from its numbers.
+        QStringList parts;
+        if (skipped > 0)
+            parts << (skipped == 1
+                          ? QStringLiteral("1 Zeile konnte nicht gelesen werden und fehlt in den Zahlen")
+                          : QStringLiteral("%1 Zeilen konnten nicht gelesen werden und fehlen in den Zahlen")
+                                .arg(skipped));
+        if (!results.unreadable.isEmpty())
+            parts << counted(results.unreadable.size(), "Datei war", "Dateien waren") +
+                         QStringLiteral(" nicht lesbar");
+        h += QStringLiteral("<p class=\"note\">%1:</p>\n<ul class=\"note skipped\">\n")
+                 .arg(parts.join(QStringLiteral(", ")));
+        for (const FileIssue& fi : results.issues)
+            if (fi.issue.skipped)
+                h += QStringLiteral("<li>%1, Zeile %2: %3</li>\n")
+                         .arg(htmlEscape(fi.file), QString::number(fi.issue.line),
+                              htmlEscape(fi.issue.reason));
+        for (const QString& u : results.unreadable)
+            h += QStringLiteral("<li>%1</li>\n").arg(htmlEscape(u));
+        h += QStringLiteral("</ul>\n");
+    }
     if (results.period.isSet()) {
         const auto day = [](const QDate& d, const char* open) {
             return d.isNull() ? QString::fromUtf8(open) : d.toString(QStringLiteral("dd.MM.yyyy"));

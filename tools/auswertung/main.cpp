@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: EUPL-1.2
 // wortava-auswertung: the class overview from the results files of the "auswertung" folder.
 #include "ClassResults.h"
+#include "Plural.h"
 #include "Reports.h"
 #include "Thumbnails.h"
 #include "Worksheet.h"
+#include "platform/text/SystemErrors.h"
 
 #include "CommandLine.h"
 #include "store/StoreError.h"
@@ -14,6 +16,7 @@
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -36,7 +39,8 @@ bool save(const QString& path, const QByteArray& bytes) {
     QSaveFile f(path);
     if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
         return true;
-    err(QStringLiteral("Fehler: „%1“ konnte nicht geschrieben werden: %2").arg(path, f.errorString()));
+    err(QStringLiteral("Fehler: „%1“ konnte nicht geschrieben werden: %2")
+            .arg(path, fileErrorText(f, errno)));
     return false;
 }
 
@@ -219,15 +223,20 @@ int main(int argc, char** argv) {
     int answers = 0;
     for (const PupilTopic& p : results.pupils)
         answers += p.answers;
+    // A clause whose count is 0 is left out; each noun takes the number of its count.
+    QString read = counted(results.filesRead, "Ergebnisdatei", "Ergebnisdateien");
+    if (answers > 0)
+        read += QStringLiteral(", ") + counted(answers, "Antwort", "Antworten");
+    read += QStringLiteral(" gelesen");
+    if (skipped > 0)
+        read += QStringLiteral(" (%1 übersprungen)").arg(counted(skipped, "Zeile", "Zeilen"));
     const QString summary =
-        QStringLiteral("%1 Ergebnisdateien, %2 Antworten gelesen%3; klasse.csv, fragen.csv, wochen.csv "
-                       "und bericht.html%5 in %4\n")
-            .arg(QString::number(results.filesRead), QString::number(answers),
-                 skipped ? QStringLiteral(" (%1 Zeilen übersprungen)").arg(skipped) : QString(),
-                 QDir::toNativeSeparators(outDir.absolutePath()),
-                 sheets.isEmpty()     ? QString()
-                 : sheets.size() == 1 ? QStringLiteral(" und 1 Übungsblatt")
-                                      : QStringLiteral(" und %1 Übungsblätter").arg(sheets.size()));
+        QStringLiteral("%1; klasse.csv, fragen.csv, wochen.csv und bericht.html%2 in %3\n")
+            .arg(read,
+                 sheets.isEmpty()
+                     ? QString()
+                     : QStringLiteral(" und ") + counted(sheets.size(), "Übungsblatt", "Übungsblätter"),
+                 QDir::toNativeSeparators(outDir.absolutePath()));
     std::fputs(summary.toLocal8Bit().constData(), stdout);
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <cstdio>
@@ -47,6 +49,14 @@ void installGermanParserTexts() {
     static ParserTexts* texts = nullptr;
     if (texts || !QCoreApplication::instance())
         return;
+    // Qt's own messages (image and XML readers, files) in German, as the program has them; installed
+    // first, so the parser texts above, searched before it, keep their wording.
+    auto* qtGerman = new QTranslator; // lives as long as the process
+    if (qtGerman->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtGerman);
+    else
+        delete qtGerman;
     texts = new ParserTexts; // lives as long as the process
     QCoreApplication::installTranslator(texts);
 }

@@ -3,6 +3,7 @@
 // Exit codes are listed in docs/JET.md and in its --help.
 #include "JetReader.h"
 #include "QuestionImport.h"
+#include "platform/text/SystemErrors.h"
 
 #include "CommandLine.h"
 #include "store/JetFile.h"
@@ -141,9 +142,9 @@ void applyLimits(unsigned seconds, const wortava::store::ConverterLimits& limits
         line(QStringLiteral("Das Lesen der Access-Datei dauerte länger als %1 s und wurde abgebrochen; "
                             "die Datei ist vermutlich beschädigt.")
                  .arg(seconds));
-    sizeText =
-        line(QStringLiteral("Die umgewandelte Datei würde unplausibel groß; abgebrochen, die Access-Datei "
-                            "ist vermutlich beschädigt."));
+    sizeText = line(
+        QStringLiteral("Die umgewandelte Datei würde unplausibel groß werden; abgebrochen, die Access-Datei "
+                       "ist vermutlich beschädigt."));
     struct sigaction action {};
     action.sa_handler = onLimit;
     sigemptyset(&action.sa_mask);
@@ -270,7 +271,7 @@ int install(const QString& temp, const QString& target, bool force) {
     if (force) {
         if (::rename(from.constData(), to.constData()) != 0) {
             say(userErr, QStringLiteral("„%1“ kann nicht geschrieben werden: %2")
-                             .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+                             .arg(target, wortava::systemErrorText(errno)));
             return CannotWrite;
         }
     } else if (::link(from.constData(), to.constData()) == 0) {
@@ -286,7 +287,7 @@ int install(const QString& temp, const QString& target, bool force) {
         }
         if (::rename(from.constData(), to.constData()) != 0) {
             say(userErr, QStringLiteral("„%1“ kann nicht geschrieben werden: %2")
-                             .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+                             .arg(target, wortava::systemErrorText(errno)));
             return CannotWrite;
         }
     }
@@ -375,6 +376,14 @@ int main(int argc, char** argv) {
         say(userErr, QStringLiteral("„%1“ gibt es nicht oder es ist nicht lesbar.").arg(paths[0]));
         return SourceUnreadable;
     }
+    // A teacher may hand over the file that is already in use, or a converted copy of it.
+    if (wortava::store::sniffStoreFile(source).format == wortava::store::StoreFormat::SQLite) {
+        say(userErr, QStringLiteral("„%1“ ist schon eine Wortava-Fragendatenbank und muss nicht umgewandelt "
+                                    "werden. Wortava liest sie, wenn sie als db1.mdb im Arbeitsordner liegt "
+                                    "(zum Beispiel /var/lib/wortava/db1.mdb).")
+                         .arg(paths[0]));
+        return NotAccess;
+    }
     const QString target =
         QFileInfo(paths.size() == 2
                       ? paths[1]
@@ -439,6 +448,11 @@ int main(int argc, char** argv) {
                 say(userOut, line);
             }
             say(userOut, QStringLiteral("geschrieben: %1").arg(target));
+            say(userOut,
+                QStringLiteral("Nächster Schritt: Legen Sie die neue Datei als db1.mdb in den Arbeitsordner, "
+                               "zum Beispiel: sudo install -m 0664 -g wortava %1 /var/lib/wortava/db1.mdb "
+                               "(die alte db1.mdb vorher sichern).")
+                    .arg(target));
         }
         return Ok;
     } catch (const wortava::jet::ReadError& e) {

@@ -168,14 +168,15 @@ QString untrustedFolderChain(QString folder, unsigned owner, const QString& file
             const bool rootOwned = st.st_uid == 0 || st.st_uid == owner;
             if (!rootOwned)
                 return QStringLiteral("Der Ordner %1 der Zugangsdatei %2 gehört nicht root; der "
-                                      "Datenbankeditor bleibt gesperrt.")
+                                      "Datenbankeditor bleibt gesperrt. Abhilfe: sudo chown root: %1")
                     .arg(folder, file);
             // A link's own mode means nothing; its target is checked as resolved.
             const bool sharedWritable = !S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
             // In a sticky folder such as /tmp only an entry's owner may rename or remove it.
             if (sharedWritable && !(st.st_mode & S_ISVTX))
-                return QStringLiteral("Den Ordner %1 der Zugangsdatei %2 dürfen auch andere als root "
-                                      "ändern; der Datenbankeditor bleibt gesperrt.")
+                return QStringLiteral(
+                           "Den Ordner %1 der Zugangsdatei %2 dürfen auch andere als root "
+                           "ändern; der Datenbankeditor bleibt gesperrt. Abhilfe: sudo chmod go-w %1")
                     .arg(folder, file);
         }
         if (folder == QLatin1String("/") || folder == QLatin1String("."))
@@ -207,18 +208,23 @@ QString AccessSettings::untrustedSystemFile(const QString& path, unsigned owner)
     // replace the file could give the editor their own password.
     if (S_ISLNK(st.st_mode))
         return QStringLiteral(
-                   "Die Zugangsdatei %1 ist eine Verknüpfung; der Datenbankeditor bleibt gesperrt.")
+                   "Die Zugangsdatei %1 ist eine Verknüpfung; der Datenbankeditor bleibt gesperrt. "
+                   "Abhilfe: Entfernen Sie %1 und legen Sie die Datei mit sudo wortava-access --system neu "
+                   "an.")
             .arg(path);
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("Die Zugangsdatei %1 ist keine gewöhnliche Datei; der Datenbankeditor bleibt "
-                              "gesperrt.")
+                              "gesperrt. Abhilfe: Entfernen Sie %1 und legen Sie die Datei mit sudo "
+                              "wortava-access --system neu "
+                              "an.")
             .arg(path);
     if (st.st_uid != owner)
-        return QStringLiteral("Die Zugangsdatei %1 gehört nicht root; der Datenbankeditor bleibt gesperrt.")
+        return QStringLiteral("Die Zugangsdatei %1 gehört nicht root; der Datenbankeditor bleibt gesperrt. "
+                              "Abhilfe: sudo wortava-access --system schreibt sie neu.")
             .arg(path);
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("Die Zugangsdatei %1 dürfen auch andere als root ändern; der Datenbankeditor "
-                              "bleibt gesperrt.")
+                              "bleibt gesperrt. Abhilfe: sudo wortava-access --system schreibt sie neu.")
             .arg(path);
     return {};
 }

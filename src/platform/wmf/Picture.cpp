@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "platform/wmf/Picture.h"
+#include "platform/text/SystemErrors.h"
 
 #include "platform/wmf/PictureFormats.h"
 #include "platform/wmf/Render.h"
@@ -28,7 +29,7 @@ bool failWith(QString* error, const QString& reason) {
 bool openRegularFile(const QString& path, QFile& file, QString* error) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return failWith(error, QString::fromLocal8Bit(strerror(errno)));
+        return failWith(error, systemErrorText(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -36,7 +37,7 @@ bool openRegularFile(const QString& path, QFile& file, QString* error) {
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return failWith(error, file.errorString());
+        return failWith(error, fileErrorText(file, errno));
     }
     return true;
 }

@@ -117,6 +117,28 @@ TEST_F(AccessToolTest, SystemOptionWritesTheFileThatWins) {
     EXPECT_TRUE(user.err.contains(QFile::encodeName(systemFile())));
 }
 
+// An ordinary account asking for the system file is told that root is needed, and how.
+TEST(AccessToolAccount, SystemWithoutRootSaysRootRightsAreNeeded) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the tool as an ordinary account";
+    if (QProcess::execute(QStringLiteral("runuser"), {QStringLiteral("--version")}) != 0)
+        GTEST_SKIP() << "runuser is not installed";
+    QProcess p;
+    p.start(QStringLiteral("runuser"),
+            {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+             QStringLiteral(WORTAVA_BIN_DIR "/wortava-access"), QStringLiteral("--system")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.write("kennwort\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (err.contains(QStringLiteral("Permission denied")) && err.contains(QStringLiteral("runuser")))
+        GTEST_SKIP() << "the build folder cannot be reached from the account nobody";
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(err.contains(QStringLiteral("Root-Rechte nötig: sudo wortava-access --system")))
+        << err.toStdString();
+}
+
 // The check a teacher (or the package's test) runs as the pupil's account: it writes nothing.
 TEST_F(AccessToolTest, CheckSaysWhetherAPasswordUnlocksForThisAccount) {
     // No file at all: the first start's default, kept in memory only.

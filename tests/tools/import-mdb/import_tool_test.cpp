@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "jet_support.h"
+#include "questiondb.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -80,6 +81,10 @@ TEST_F(ImportTool, ConvertsTheFixtureBesideTheSourceByDefault) {
                 static_cast<long long>(ms));
     EXPECT_TRUE(run.output.contains(QStringLiteral("rechtschreibung: 10 Zeilen")))
         << run.output.toStdString();
+    EXPECT_TRUE(
+        run.output.contains(QStringLiteral("Nächster Schritt: Legen Sie die neue Datei als db1.mdb in den "
+                                           "Arbeitsordner")))
+        << run.output.toStdString();
     expectStoreMatchesFixture(dir_.filePath(QStringLiteral("schule.sqlite")));
     EXPECT_EQ(testsupport::readFile(source),
               testsupport::readFile(mdbFixture(QStringLiteral("made/db1.mdb"))));
@@ -120,6 +125,18 @@ TEST_F(ImportTool, ExitCodesTellWhatWentWrong) {
         EXPECT_FALSE(QFileInfo::exists(target));
     }
     EXPECT_EQ(testsupport::readFile(good), testsupport::readFile(mdbFixture(QStringLiteral("made/db1.mdb"))));
+    EXPECT_EQ(entries(dir_.path()), QStringList{"db1.mdb"});
+}
+
+TEST_F(ImportTool, AFileThatIsAlreadyAWortavaDatabaseIsSaidToBeOne) {
+    const QString store = testsupport::makeQuestionDb(dir_.path(), {testsupport::row("G?", "das", "die")});
+    const QByteArray before = testsupport::readFile(store);
+    const ToolRun run = runTool({store});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("ist schon eine Wortava-Fragendatenbank und muss nicht "
+                                                   "umgewandelt werden")))
+        << run.output.toStdString();
+    EXPECT_EQ(testsupport::readFile(store), before);
     EXPECT_EQ(entries(dir_.path()), QStringList{"db1.mdb"});
 }
 

@@ -138,3 +138,21 @@ TEST(Wmf2Png, ManyFilesIntoAFolder) {
     for (const auto& r : refused)
         EXPECT_EQ(runTool(r.args), 2) << r.why;
 }
+
+// Qt's reader messages come in German, as in the program, and so do the system's reasons.
+TEST(Wmf2Png, QtsAndTheSystemsReasonsAreGerman) {
+    if (!QFile::exists(QStringLiteral(WORTAVA_BIN_DIR "/wortava-wmf2png")))
+        GTEST_SKIP() << "wortava-wmf2png not built";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString svg = dir.filePath(QStringLiteral("kaputt.svg"));
+    testsupport::writeFile(svg, QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><g></svg>"));
+    QString err;
+    EXPECT_EQ(runTool({svg, dir.filePath(QStringLiteral("a.png"))}, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("kaputt.svg"))) << qPrintable(err);
+    EXPECT_FALSE(err.contains(QStringLiteral("mismatch"))) << qPrintable(err);
+    EXPECT_TRUE(err.contains(QStringLiteral("Elemente"))) << qPrintable(err);
+    EXPECT_EQ(
+        runTool({dir.filePath(QStringLiteral("fehlt.wmf")), dir.filePath(QStringLiteral("b.png"))}, &err), 1);
+    EXPECT_FALSE(err.contains(QStringLiteral("No such file"))) << qPrintable(err);
+}
