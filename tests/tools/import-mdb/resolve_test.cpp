@@ -430,7 +430,7 @@ TEST_F(ResolveJet, AProgramKilledDuringAConversionLeavesNoConverterAndNoWorkFold
     constexpr const char* kFolderVariable = "WORTAVA_TEST_KILL_FOLDER";
     constexpr const char* kConverterVariable = "WORTAVA_TEST_KILL_CONVERTER";
     if (qEnvironmentVariableIsSet(kFolderVariable)) { // the program's half: it blocks in the conversion
-        dir_.remove(); // killed, it removes nothing itself
+        dir_.remove();                                // killed, it removes nothing itself
         scripts_.remove();
         ResolveOptions options;
         options.converter = qEnvironmentVariable(kConverterVariable);
