@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace wortava;
 using namespace wortava::quiz;
@@ -107,6 +108,38 @@ TEST_F(Pending, ARoundLeftUnsavedIsStoredBeforeTheNextWithItsOwnJournalLine) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
     }
+}
+
+// Root writes into any folder; run this one as an ordinary user (runuser -u nobody).
+TEST_F(Pending, AReadOnlyResultsFolderKeepsTheRoundUntilItIsWritableAgain) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root ignores the folder's write bits; run the test binary under runuser -u nobody";
+    testsupport::makeQuestionDb(workDir.path(), {testsupport::row("Frage", "falsch", "richtig")});
+    const QString file = resultsFile(QStringLiteral("Gast_Grammatik.txt"));
+    ASSERT_EQ(::chmod(QFile::encodeName(auswertung()).constData(), 0555), 0);
+    QuizScreen* quiz = openQuiz(ScreenId::Gramm);
+    ASSERT_NE(quiz, nullptr);
+    boxes.clear();
+    // The verdicts and the failure, then "Nein".
+    for (int i = 0; i < 20; ++i)
+        boxes.setNextAnswer(MessageAnswer::Ok);
+    boxes.setNextAnswer(MessageAnswer::No);
+    answer(quiz, 19);
+    EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("hebt sie für dich auf")));
+    EXPECT_EQ(boxes.shown().back().text, QStringLiteral("Der Test ist beendet. Willst du noch einmal?"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(modeOf(pendingPath(file)), 0600);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(auswertung()).constData(), 0755), 0);
+    menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
+    ASSERT_NE(menu, nullptr) << "\"Nein\" goes back to the menu";
+    quiz = openQuiz(ScreenId::Gramm);
+    ASSERT_NE(quiz, nullptr);
+    answer(quiz, 19);
+    EXPECT_EQ(testsupport::readFile(file).count("Frage: - Richtige"), 2);
+    EXPECT_EQ(journalFields(file).size(), 2);
+    EXPECT_FALSE(QFile::exists(pendingPath(file)));
 }
 
 TEST_F(Pending, WithoutAPlaceToKeepItThePupilIsToldTheRoundIsLostOnLeaving) {
