@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimeZone>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,10 +111,30 @@ TEST_F(Pending, ARoundLeftUnsavedIsStoredBeforeTheNextWithItsOwnJournalLine) {
     }
 }
 
-// Root writes into any folder; run this one as an ordinary user (runuser -u nobody).
+// Root writes into any folder: as root, the test runs itself again as the user nobody.
 TEST_F(Pending, AReadOnlyResultsFolderKeepsTheRoundUntilItIsWritableAgain) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores the folder's write bits; run the test binary under runuser -u nobody";
+    if (::geteuid() == 0) {
+        if (QProcess::execute(QStringLiteral("runuser"), {QStringLiteral("--version")}) != 0)
+            GTEST_SKIP() << "root ignores the folder's write bits, and runuser is not installed";
+        QProcess pupil;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TMPDIR")); // root's may be closed to nobody
+        env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+        pupil.setProcessEnvironment(env);
+        pupil.setWorkingDirectory(QStringLiteral("/"));
+        pupil.setProcessChannelMode(QProcess::MergedChannels);
+        pupil.start(
+            QStringLiteral("runuser"),
+            {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+             QCoreApplication::applicationFilePath(),
+             QStringLiteral(
+                 "--gtest_filter=Pending.AReadOnlyResultsFolderKeepsTheRoundUntilItIsWritableAgain")});
+        ASSERT_TRUE(pupil.waitForFinished(-1));
+        const QString output = QString::fromLocal8Bit(pupil.readAll());
+        EXPECT_EQ(pupil.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
     testsupport::makeQuestionDb(workDir.path(), {testsupport::row("Frage", "falsch", "richtig")});
     const QString file = resultsFile(QStringLiteral("Gast_Grammatik.txt"));
     ASSERT_EQ(::chmod(QFile::encodeName(auswertung()).constData(), 0555), 0);
