@@ -659,7 +659,8 @@ bool keepPending(const QString& resultsPath, const QString& log, RoundCounts cou
             record = kPendingMagic + "Ergebnisdatei\t" +
                      QFile::encodeName(QFileInfo(resultsPath).absoluteFilePath()) + '\n';
         record += QStringLiteral("Runde\t%1\t%2\t%3\t%4\n")
-                      .arg(playedAt.toString(Qt::ISODate))
+                      // With its offset, also for local time: the date must not move.
+                      .arg(playedAt.toOffsetFromUtc(playedAt.offsetFromUtc()).toString(Qt::ISODate))
                       .arg(counts.right)
                       .arg(counts.wrong)
                       .arg(block.size())
