@@ -311,32 +311,22 @@ struct Pending {
     qint64 goodEnd = 0; // where the last whole record ends
 };
 
-// A results block as the quiz writes it: CR LF lines, each empty, the header or an answer line, with
-// as many right and wrong lines as the counts say.
+// A results block as the quiz writes it: it begins with the header or a CR LF, ends with CR LF and
+// has as many right and wrong answer lines as the counts say. Other lines are let through: a
+// question from an old database may hold a line break of its own.
 bool isResultsBlock(const QByteArray& block, RoundCounts counts) {
-    if (!block.endsWith("\r\n") || block.contains('\0'))
+    const QByteArray header = toCp1252(QStringLiteral("Frage: - Richtige Antwort: - gegebene Antwort:\r\n"));
+    if (!block.endsWith("\r\n") || block.contains('\0') ||
+        !(block.startsWith(header) || block.startsWith("\r\n")))
         return false;
     static const QRegularExpression answer(QStringLiteral(" -  (RICHTIG|FALSCH)  - Frage ?[0-9]+$"));
-    const QByteArray header = toCp1252(QStringLiteral("Frage: - Richtige Antwort: - gegebene Antwort:"));
     int right = 0;
     int wrong = 0;
-    const QList<QByteArray> lines = block.chopped(2).split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        // Every line but the last ended in CR LF; no other CR or LF may stand in the block.
-        if (i + 1 < lines.size()) {
-            if (!line.endsWith('\r'))
-                return false;
-            line.chop(1);
-        }
-        if (line.contains('\r'))
-            return false;
-        if (line.isEmpty() || line == header)
-            continue;
-        const QRegularExpressionMatch m = answer.match(QString::fromLatin1(line));
-        if (!m.hasMatch())
-            return false;
-        ++(m.captured(1) == QLatin1String("RICHTIG") ? right : wrong);
+    for (const QByteArray& line : block.chopped(2).split('\n')) {
+        const QRegularExpressionMatch m =
+            answer.match(QString::fromLatin1(line.endsWith('\r') ? line.chopped(1) : line));
+        if (m.hasMatch())
+            ++(m.captured(1) == QLatin1String("RICHTIG") ? right : wrong);
     }
     return right + wrong > 0 && right == counts.right && wrong == counts.wrong;
 }

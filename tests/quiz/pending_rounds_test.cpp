@@ -231,6 +231,12 @@ TEST_F(Pending, AForeignOrDamagedPendingFileIsNeverAppended) {
     QString journalError;
     ASSERT_TRUE(appendRound(file, QStringLiteral("neu"), {1, 0}, &error, &journalError));
     EXPECT_EQ(testsupport::readFile(file), toCp1252(kLog) + "\r\nneu\r\n");
+
+    // A question from an old database may hold a line break; its round is still kept.
+    const QString broken = QStringLiteral("\r\nZwei\nZeilen? - a - a -  RICHTIG  - Frage 1");
+    ASSERT_TRUE(keepPending(file, broken, {1, 0}, when));
+    ASSERT_TRUE(appendRound(file, QStringLiteral("neu"), {1, 0}, &error, &journalError));
+    EXPECT_TRUE(testsupport::readFile(file).endsWith(toCp1252(broken) + "\r\nneu\r\n"));
 }
 
 TEST_F(Pending, ACrashAfterThePendingAppendNeverStoresItTwice) {
