@@ -9,7 +9,7 @@
 import re
 import sys
 
-REQ = re.compile(r"^\[[\d.]+\]\s+(->)?\s*([a-z_0-9]+)@(\d+)\.([a-z_]+)\((.*)\)\s*$")
+REQ = re.compile(r"^\[\s*[\d.]+\]\s+(->)?\s*([a-z_0-9]+)@(\d+)\.([a-z_]+)\((.*)\)\s*$")
 
 
 def calls(path):
