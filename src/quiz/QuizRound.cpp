@@ -29,9 +29,16 @@ using store::RecordCursor;
 const QString kRight = QStringLiteral("Richtig!");
 const QString kWrong = QStringLiteral("Das war leider nicht richtig. Du schaffst das beim nächsten Mal.");
 const QString kAgain = QStringLiteral("Der Test ist beendet. Willst du noch einmal?");
-const QString kNotSaved = QStringLiteral("Deine Ergebnisse konnten leider nicht gespeichert werden. Wenn du "
-                                         "noch eine Runde spielst, werden sie danach zusammen gespeichert.\n"
-                                         "Bitte sag deiner Lehrerin oder deinem Lehrer Bescheid.");
+const QString kNotSavedKept = QStringLiteral(
+    "Deine Ergebnisse konnten leider nicht gespeichert werden. Das Programm hebt sie für dich auf "
+    "und speichert sie mit, sobald du diese Übung wieder bis zum Ende spielst und das Speichern "
+    "dann klappt.\n"
+    "Bitte sag deiner Lehrerin oder deinem Lehrer Bescheid.");
+const QString kNotSavedLost =
+    QStringLiteral("Deine Ergebnisse konnten leider nicht gespeichert werden. Wenn du jetzt noch eine Runde "
+                   "spielst, versucht das Programm es danach noch einmal. Wenn du aufhörst, gehen sie leider "
+                   "verloren.\n"
+                   "Bitte sag deiner Lehrerin oder deinem Lehrer Bescheid.");
 const QString kUndated = QStringLiteral("Deine Ergebnisse sind gespeichert, aber ohne Datum: Das Rundenbuch "
                                         "konnte nicht geschrieben werden.\n"
                                         "Bitte sag deiner Lehrerin oder deinem Lehrer Bescheid.");
@@ -47,7 +54,18 @@ QuizRound::QuizRound(const QuizVariant& variant, QuizControls controls, std::uni
     , random_(std::move(random))
     , log_(controls.log) {}
 
-QuizRound::~QuizRound() = default;
+QuizRound::~QuizRound() {
+    keepUnsaved();
+}
+
+void QuizRound::keepUnsaved() {
+    if (unsavedRounds_.isEmpty())
+        return;
+    // Nothing can be shown any more: the window is going. The answers of an unfinished round
+    // are left out, as they always are.
+    keepPending(ResultsPath, unsavedRounds_, RoundCounts{keptRight_, keptWrong_}, unsavedAt_);
+    unsavedRounds_.clear();
+}
 
 bool QuizRound::picturePending() const {
     return picture_ && !picture_->isOver();
@@ -181,6 +199,7 @@ void QuizRound::endRound() {
     if (storeRound(&error, &journalError)) {
         log_.clear();
         unsavedRight_ = unsavedWrong_ = 0;
+        unsavedRounds_.clear();
         // Once per opening: the next rounds would only say it again.
         if (!journalError.isEmpty() && !toldUndated_) {
             toldUndated_ = true;
@@ -190,9 +209,14 @@ void QuizRound::endRound() {
         throw store::StoreError(error);
     } else {
         // Keep the round and write it with the next one; the CR LF this write would have ended
-        // with keeps the two blocks apart in the file.
+        // with keeps the two blocks apart in the file. Left before then, it goes to the pending file.
+        unsavedRounds_ = log_.text();
+        keptRight_ = unsavedRight_;
+        keptWrong_ = unsavedWrong_;
+        unsavedAt_ = journalTime();
         log_.setText(log_.text() + QStringLiteral("\r\n"));
-        messageBoxes().show(c_.window, kNotSaved, QString(), MessageButtons::Ok);
+        messageBoxes().show(c_.window, canKeepPending(ResultsPath) ? kNotSavedKept : kNotSavedLost, QString(),
+                            MessageButtons::Ok);
     }
 
     const MessageAnswer again = messageBoxes().show(c_.window, kAgain, QString(), MessageButtons::YesNo);

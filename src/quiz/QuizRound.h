@@ -4,6 +4,7 @@
 #include "quiz/EvaluationLog.h"
 #include "quiz/QuizVariant.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,9 @@ public:
     void OnRecordMoved();
     void OnAnswer(std::int16_t index);
     void OnBack();
+    // The screen closes or the program ends: a round the results file did not take goes to the
+    // pending file, which the next stored round of this results file writes first.
+    void keepUnsaved();
 
     std::int16_t QuestionCounter = 0;
     QString ResultsPath;
@@ -83,6 +87,11 @@ private:
     int unsavedRight_ = 0;
     int unsavedWrong_ = 0;
     bool toldUndated_ = false;
+    // The rounds that failed to store, as they would have been written, and when the last ended.
+    QString unsavedRounds_;
+    int keptRight_ = 0;
+    int keptWrong_ = 0;
+    QDateTime unsavedAt_;
     // The one picture the box waits for; a newer request or the placeholder replaces it.
     std::unique_ptr<PictureRequest> picture_;
 };

@@ -13,6 +13,7 @@
 #include "store/QuestionDatabase.h"
 #include "store/StoreError.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,6 +142,8 @@ QuizScreen::QuizScreen(const QuizVariant& variant)
     controls.picture = Picture1;
     controls.cursor = &cursor_;
     round_ = std::make_unique<QuizRound>(variant, controls, makeRandom());
+    // The program may end with the window still open.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { round_->keepUnsaved(); });
 }
 
 QuizScreen::~QuizScreen() = default;

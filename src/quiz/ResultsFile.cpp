@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -15,6 +17,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,14 +276,14 @@ bool cutTornTail(int fd) {
 }
 
 bool writeJournal(const QString& resultsPath, qint64 offset, qint64 length, RoundCounts counts,
-                  QString* error) {
+                  const QDateTime& when, QString* error) {
     const QString path = journalPath(resultsPath);
     // Read too: a torn last line is found by its missing end.
     const int fd = openForAppend(path, error, O_RDWR);
     if (fd < 0)
         return false;
-    const QByteArray line = journalLine(journalNow(), QFileInfo(resultsPath).fileName(), offset, length,
-                                        counts.right, counts.wrong);
+    const QByteArray line =
+        journalLine(when, QFileInfo(resultsPath).fileName(), offset, length, counts.right, counts.wrong);
     bool ok = cutTornTail(fd) || fail(error, QStringLiteral("Kürzen"), errno);
     ok = ok && appendBlock(fd, line, error);
     if (::close(fd) != 0 && ok)
@@ -288,9 +291,255 @@ bool writeJournal(const QString& resultsPath, qint64 offset, qint64 length, Roun
     return ok;
 }
 
+// The pending file: a first line naming the format, a line with the results file's absolute path,
+// then records, each ending in LF:
+//   "Runde" TAB played (ISO 8601) TAB right TAB wrong TAB length LF, the block's bytes, LF
+//   "Begonnen" TAB round index TAB offset LF: the round's append began at this offset of the results file
+const QByteArray kPendingMagic = QByteArrayLiteral("Wortava ausstehende Runden 1\n");
+constexpr qint64 kMaxPendingSize = 16 * 1024 * 1024;
+
+struct PendingRound {
+    QDateTime playedAt;
+    RoundCounts counts;
+    QByteArray block;
+    qint64 begunAt = -1;
+};
+
+struct Pending {
+    enum class State { Good, Torn, Foreign } state = State::Good;
+    QList<PendingRound> rounds;
+    qint64 goodEnd = 0; // where the last whole record ends
+};
+
+// A results block as the quiz writes it: it begins with the header or a CR LF, ends with CR LF and
+// has as many right and wrong answer lines as the counts say. Other lines are let through: a
+// question from an old database may hold a line break of its own.
+bool isResultsBlock(const QByteArray& block, RoundCounts counts) {
+    const QByteArray header = toCp1252(QStringLiteral("Frage: - Richtige Antwort: - gegebene Antwort:\r\n"));
+    if (!block.endsWith("\r\n") || block.contains('\0') ||
+        !(block.startsWith(header) || block.startsWith("\r\n")))
+        return false;
+    static const QRegularExpression answer(QStringLiteral(" -  (RICHTIG|FALSCH)  - Frage ?[0-9]+$"));
+    int right = 0;
+    int wrong = 0;
+    for (const QByteArray& line : block.chopped(2).split('\n')) {
+        const QRegularExpressionMatch m =
+            answer.match(QString::fromLatin1(line.endsWith('\r') ? line.chopped(1) : line));
+        if (m.hasMatch())
+            ++(m.captured(1) == QLatin1String("RICHTIG") ? right : wrong);
+    }
+    return right + wrong > 0 && right == counts.right && wrong == counts.wrong;
+}
+
+Pending parsePending(const QByteArray& bytes, const QString& resultsPath) {
+    Pending p;
+    const auto foreign = [&] {
+        p.state = Pending::State::Foreign;
+        return p;
+    };
+    if (bytes.isEmpty())
+        return p;
+    const QByteArray owner =
+        "Ergebnisdatei\t" + QFile::encodeName(QFileInfo(resultsPath).absoluteFilePath()) + '\n';
+    if (!bytes.startsWith(kPendingMagic + owner)) {
+        // A crash while the first lines were written leaves a beginning of them.
+        if ((kPendingMagic + owner).startsWith(bytes)) {
+            p.state = Pending::State::Torn;
+            return p;
+        }
+        return foreign();
+    }
+    qsizetype at = kPendingMagic.size() + owner.size();
+    p.goodEnd = at;
+    while (at < bytes.size()) {
+        const qsizetype eol = bytes.indexOf('\n', at);
+        if (eol < 0) {
+            p.state = Pending::State::Torn;
+            return p;
+        }
+        const QList<QByteArray> f = bytes.mid(at, eol - at).split('\t');
+        bool ok = true;
+        if (f.size() == 5 && f[0] == "Runde") {
+            PendingRound r;
+            r.playedAt = QDateTime::fromString(QString::fromLatin1(f[1]), Qt::ISODate);
+            bool okRight = false;
+            bool okWrong = false;
+            bool okLength = false;
+            r.counts = {f[2].toInt(&okRight), f[3].toInt(&okWrong)};
+            const qint64 length = f[4].toLongLong(&okLength);
+            ok = r.playedAt.isValid() && okRight && okWrong && okLength && length > 0 &&
+                 length <= kMaxPendingSize;
+            if (!ok)
+                return foreign();
+            if (eol + 1 + length + 1 > bytes.size()) {
+                p.state = Pending::State::Torn;
+                return p;
+            }
+            r.block = bytes.mid(eol + 1, length);
+            if (bytes[eol + 1 + length] != '\n' || !isResultsBlock(r.block, r.counts))
+                return foreign();
+            p.rounds.append(r);
+            at = eol + 1 + length + 1;
+        } else if (f.size() == 3 && f[0] == "Begonnen") {
+            bool okIndex = false;
+            bool okOffset = false;
+            const qsizetype index = f[1].toLongLong(&okIndex);
+            const qint64 offset = f[2].toLongLong(&okOffset);
+            if (!okIndex || !okOffset || index < 0 || index >= p.rounds.size() || offset < 0)
+                return foreign();
+            p.rounds[index].begunAt = offset;
+            at = eol + 1;
+        } else {
+            return foreign();
+        }
+        p.goodEnd = at;
+    }
+    return p;
+}
+
+QString pendingFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Wortava/ausstehend"));
+}
+
+bool makePendingFolder(const QString& folder) {
+    if (!QDir().mkpath(folder))
+        return false;
+    // Only the pupil may read what was answered.
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    ::chmod(QFile::encodeName(QFileInfo(folder).path()).constData(), 0700);
+    return true;
+}
+
+void syncFolder(const QString& folder) {
+    const int d = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+}
+
+// Opens and locks the pending file, the pupil's own regular file; creates it when asked. -1 when
+// it is missing (and not to be created) or cannot be used.
+int openPending(const QString& path, bool create, QString* error) {
+    const QByteArray native = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd =
+            ::open(native.constData(),
+                   O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
+        if (fd < 0) {
+            if (errno != ENOENT || create)
+                fail(error, QStringLiteral("Öffnen der aufgehobenen Runden"), errno);
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink > 1) {
+            ::close(fd);
+            refuse(error, QStringLiteral("„%1“ ist keine Datei dieses Kontos").arg(path));
+            return -1;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (!lockWholeFile(fd, g_lockWaitMs.load(), {})) {
+            const int code = errno;
+            ::close(fd);
+            fail(error, QStringLiteral("Sperren der aufgehobenen Runden"), code);
+            return -1;
+        }
+        // Removed or replaced while we waited for the lock: open the file that is there now.
+        struct stat now {};
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0 && ::stat(native.constData(), &now) == 0 &&
+            now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    refuse(error, QStringLiteral("„%1“ wird laufend ersetzt").arg(path));
+    return -1;
+}
+
+std::optional<QByteArray> readAll(int fd) {
+    QByteArray bytes;
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        bytes.append(buf, n);
+        at += n;
+        if (bytes.size() > kMaxPendingSize * 4)
+            return std::nullopt;
+    }
+}
+
+bool holdsAt(int fd, qint64 offset, const QByteArray& bytes) {
+    struct stat st {};
+    if (offset < 0 || ::fstat(fd, &st) != 0 || st.st_size < offset + bytes.size())
+        return false;
+    QByteArray there(bytes.size(), Qt::Uninitialized);
+    return ::pread(fd, there.data(), static_cast<size_t>(there.size()), offset) == there.size() &&
+           there == bytes;
+}
+
+bool journalHas(const QString& resultsPath, qint64 offset, qint64 length) {
+    QFile journal(journalPath(resultsPath));
+    if (!journal.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray key = '\t' + QFileInfo(resultsPath).fileName().toUtf8() +
+                           QStringLiteral("\t%1\t%2\t").arg(offset).arg(length).toUtf8();
+    return journal.readAll().contains(key);
+}
+
+// Under the results file's lock: the pending rounds into the results file, then the pending file
+// removed. Each round's start is noted in the pending file before its append, so a crash after the
+// append is found again (the bytes at the noted offset are the block) and never stores it twice.
+bool storePending(int resultsFd, const QString& resultsPath, QString* error, QString* journalError) {
+    const QString path = pendingPath(resultsPath);
+    const int fd = openPending(path, false, nullptr);
+    if (fd < 0)
+        return true; // none, or none we may use: the round is stored on its own
+    const std::optional<QByteArray> bytes = readAll(fd);
+    const Pending p = bytes ? parsePending(*bytes, resultsPath) : Pending{Pending::State::Foreign, {}, 0};
+    if (p.state == Pending::State::Foreign) {
+        ::close(fd);
+        return true;
+    }
+    for (qsizetype i = 0; i < p.rounds.size(); ++i) {
+        const PendingRound& r = p.rounds[i];
+        if (holdsAt(resultsFd, r.begunAt, r.block)) {
+            if (!journalHas(resultsPath, r.begunAt, r.block.size()))
+                writeJournal(resultsPath, r.begunAt, r.block.size(), r.counts, r.playedAt, journalError);
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(resultsFd, &st) != 0) {
+            ::close(fd);
+            return fail(error, QStringLiteral("Größe der Ergebnisdatei"), errno);
+        }
+        // Without the note a crash right after the append could store the round twice; the round
+        // is worth more than that narrow chance.
+        appendBlock(fd, QStringLiteral("Begonnen\t%1\t%2\n").arg(i).arg(st.st_size).toLatin1());
+        if (!appendBlock(resultsFd, r.block, error)) {
+            ::close(fd);
+            return false;
+        }
+        writeJournal(resultsPath, st.st_size, r.block.size(), r.counts, r.playedAt, journalError);
+    }
+    ::unlink(QFile::encodeName(path).constData());
+    syncFolder(QFileInfo(path).path());
+    ::close(fd);
+    return true;
+}
+
 bool appendLocked(const QString& path, const QString& log, const RoundCounts* counts, QString* error,
                   QString* journalError, const LockWaitStarted& onWait) {
-    const int fd = openResultsFile(path, error);
+    // Read too, so a pending round's earlier append can be recognised; a file we may only write
+    // to is still written.
+    int fd = counts ? openForAppend(path, nullptr, O_RDWR) : -1;
+    if (fd < 0)
+        fd = openResultsFile(path, error);
     if (fd < 0)
         return false;
     // Pupils on other machines may append to the same file on a share at the same moment; the
@@ -299,6 +548,11 @@ bool appendLocked(const QString& path, const QString& log, const RoundCounts* co
         const int code = errno;
         ::close(fd);
         return fail(error, QStringLiteral("Sperren"), code);
+    }
+    // Rounds kept from an earlier failure go first, in the order they were played.
+    if (counts && !storePending(fd, path, error, journalError)) {
+        ::close(fd);
+        return false;
     }
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;
@@ -309,7 +563,7 @@ bool appendLocked(const QString& path, const QString& log, const RoundCounts* co
         if (!sized)
             fail(journalError, QStringLiteral("Größe der Ergebnisdatei"), errno);
         else
-            writeJournal(path, before.st_size, bytes.size(), *counts, journalError);
+            writeJournal(path, before.st_size, bytes.size(), *counts, journalNow(), journalError);
     }
     // Closing releases the lock.
     if (::close(fd) != 0 && ok)
@@ -343,6 +597,77 @@ QByteArray journalLine(const QDateTime& when, const QString& resultsFileName, qi
 void setJournalClock(JournalClock clock) {
     const std::lock_guard<std::mutex> hold(g_clockMutex);
     g_clock = std::move(clock);
+}
+
+QString pendingPath(const QString& resultsPath) {
+    const QString folder = pendingFolder();
+    const QFileInfo results(resultsPath);
+    // Two program folders may hold results files of the same name.
+    const QString tag = QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(results.absoluteFilePath()), QCryptographicHash::Sha256)
+            .toHex()
+            .left(8));
+    const QString suffix = QStringLiteral(".ausstehend");
+    return QDir(folder).filePath(
+        fitFileName(results.fileName() + QLatin1Char('~') + tag, suffix, nameMax(folder)) + suffix);
+}
+
+bool canKeepPending(const QString& resultsPath) {
+    const QString folder = QFileInfo(pendingPath(resultsPath)).path();
+    return makePendingFolder(folder) && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+}
+
+bool keepPending(const QString& resultsPath, const QString& log, RoundCounts counts,
+                 const QDateTime& playedAt, QString* error) {
+    const QString path = pendingPath(resultsPath);
+    if (!makePendingFolder(QFileInfo(path).path()))
+        return refuse(
+            error, QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden").arg(QFileInfo(path).path()));
+    const QByteArray block = toCp1252(log) + "\r\n";
+    if (!isResultsBlock(block, counts))
+        return refuse(error, QStringLiteral("Die Runde ist kein Ergebnisblock"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = openPending(path, true, error);
+        if (fd < 0)
+            return false;
+        const std::optional<QByteArray> bytes = readAll(fd);
+        const Pending p = bytes ? parsePending(*bytes, resultsPath) : Pending{Pending::State::Foreign, {}, 0};
+        if (p.state == Pending::State::Foreign) {
+            // Kept for a look, never appended, and out of the way of the rounds to come.
+            ::close(fd);
+            const QString aside =
+                path + QStringLiteral(".defekt-") + QString::number(QDateTime::currentSecsSinceEpoch());
+            ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData());
+            continue;
+        }
+        if (p.state == Pending::State::Torn && ::ftruncate(fd, p.goodEnd) != 0) {
+            ::close(fd);
+            return fail(error, QStringLiteral("Kürzen der aufgehobenen Runden"), errno);
+        }
+        QByteArray record;
+        if (p.goodEnd == 0)
+            record = kPendingMagic + "Ergebnisdatei\t" +
+                     QFile::encodeName(QFileInfo(resultsPath).absoluteFilePath()) + '\n';
+        record += QStringLiteral("Runde\t%1\t%2\t%3\t%4\n")
+                      // With its offset, also for local time: the date must not move.
+                      .arg(playedAt.toOffsetFromUtc(playedAt.offsetFromUtc()).toString(Qt::ISODate))
+                      .arg(counts.right)
+                      .arg(counts.wrong)
+                      .arg(block.size())
+                      .toLatin1() +
+                  block + '\n';
+        bool ok = appendBlock(fd, record, error);
+        if (::close(fd) != 0 && ok)
+            ok = fail(error, QStringLiteral("Schreiben"), errno);
+        if (ok)
+            syncFolder(QFileInfo(path).path());
+        return ok;
+    }
+    return refuse(error, QStringLiteral("„%1“ kann nicht ersetzt werden").arg(path));
+}
+
+QDateTime journalTime() {
+    return journalNow();
 }
 
 bool appendToResultsFile(const QString& path, const QString& log, QString* error,

@@ -63,6 +63,22 @@ struct RoundCounts {
 bool appendRound(const QString& path, const QString& log, RoundCounts counts, QString* error,
                  QString* journalError, const LockWaitStarted& onWait = {});
 
+// A round the results file did not take, kept in the pupil's own data folder
+// (<XDG data home>/Wortava/ausstehend, mode 0700) until the file takes it: one pending file per results
+// file, named after it, mode 0600. appendRound writes its rounds, each in its own block with its own
+// journal line dated when it was played, before its own block and under the same lock, and removes
+// the file once they are on disk. A file that is not a well-formed list of results blocks for this
+// results file is never appended.
+QString pendingPath(const QString& resultsPath);
+// Whether a pending file can be written for the results file now.
+bool canKeepPending(const QString& resultsPath);
+// Adds one block (log and CR LF, as appendToResultsFile writes it) to the pending file, on disk
+// before it returns.
+bool keepPending(const QString& resultsPath, const QString& log, RoundCounts counts,
+                 const QDateTime& playedAt, QString* error = nullptr);
+// The journal clock's time now.
+QDateTime journalTime();
+
 // How long an append waits for another machine's lock on the same file.
 constexpr int kResultsLockWaitMs = 5000;
 void setResultsLockWait(int milliseconds);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,7 +55,9 @@ class QuizFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         using namespace wortava;
-        ASSERT_TRUE(programDir.isValid() && workDir.isValid());
+        ASSERT_TRUE(programDir.isValid() && workDir.isValid() && dataHome.isValid());
+        // Rounds kept for later go to the pupil's data folder: the test's own.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
         QDir(programDir.path()).mkpath(QStringLiteral("auswertung"));
         QDir(programDir.path()).mkpath(QStringLiteral("bilder"));
         services().messageBoxes = &boxes;
@@ -87,7 +90,7 @@ protected:
         return QDir(programDir.path()).filePath("auswertung/" + name);
     }
 
-    QTemporaryDir programDir, workDir;
+    QTemporaryDir programDir, workDir, dataHome;
     wortava::ScriptedMessageBoxes boxes;
     std::shared_ptr<wortava::ScriptedRandomSource> draws = std::make_shared<wortava::ScriptedRandomSource>();
     FakeMenu* menu = nullptr;

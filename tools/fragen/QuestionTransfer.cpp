@@ -35,11 +35,25 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     return text;
 }
 
-bool looksLikeUtf8(const QByteArray& bytes) {
-    bool nonAscii = false;
-    for (char c : bytes)
-        nonAscii = nonAscii || static_cast<unsigned char>(c) >= 0x80;
-    return nonAscii && decodeUtf8(bytes).has_value();
+// The index of the first byte beyond ASCII when the whole text is valid UTF-8, else -1.
+qsizetype firstUtf8Letter(const QByteArray& bytes) {
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < bytes.size() && first < 0; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            first = i;
+    return first >= 0 && decodeUtf8(bytes).has_value() ? first : -1;
+}
+
+// The word around byte i, for an example of what the wrong encoding would store.
+QByteArray wordAround(const QByteArray& bytes, qsizetype i) {
+    const auto isStop = [](char c) { return c == ';' || c == '"' || c == '\r' || c == '\n' || c == ' '; };
+    qsizetype from = i;
+    while (from > 0 && i - from < 40 && !isStop(bytes[from - 1]))
+        --from;
+    qsizetype to = i;
+    while (to < bytes.size() && to - i < 40 && !isStop(bytes[to]))
+        ++to;
+    return bytes.mid(from, to - from);
 }
 
 std::optional<QString> decodeField(const QByteArray& bytes, Encoding encoding, QString* why) {
@@ -114,7 +128,7 @@ std::optional<QByteArray> encodeCsv(const QList<Row>& rows, Encoding encoding, P
 }
 
 std::optional<QList<Row>> decodeCsv(const QByteArray& input, Encoding encoding, Problem* problem,
-                                    QStringList* warnings, int* skipped) {
+                                    QStringList* warnings, int* skipped, bool evenIfUtf8) {
     const auto fail = [&](int line, const QString& reason, int column = 0) -> std::optional<QList<Row>> {
         *problem = Problem{line, column, reason};
         return std::nullopt;
@@ -126,10 +140,23 @@ std::optional<QList<Row>> decodeCsv(const QByteArray& input, Encoding encoding, 
                                           "windows-1252 importieren"));
         bytes.remove(0, kBom.size());
     }
-    if (encoding == Encoding::Windows1252 && warnings && looksLikeUtf8(bytes))
-        warnings->append(
-            QStringLiteral("Die Datei sieht nach UTF-8 aus; Umlaute würden als „Ã¤“ o. ä. gespeichert. "
-                           "Ist --encoding windows-1252 richtig?"));
+    if (encoding == Encoding::Windows1252) {
+        if (const qsizetype at = firstUtf8Letter(bytes); at >= 0) {
+            const QByteArray word = wordAround(bytes, at);
+            const QString example = QStringLiteral("„%1“ würde als „%2“ gespeichert")
+                                        .arg(decodeUtf8(word).value_or(QString()), fromCp1252(word));
+            if (!evenIfUtf8)
+                return fail(static_cast<int>(bytes.left(at).count('\n')) + 1,
+                            QStringLiteral("die Datei ist in UTF-8 geschrieben, nicht in Windows-1252 (%1). "
+                                           "Ohne --encoding importieren; nur wenn die Datei wirklich "
+                                           "Windows-1252 ist, zusätzlich --wirklich-windows-1252 angeben")
+                                .arg(example));
+            if (warnings)
+                warnings->append(QStringLiteral("Die Datei sieht nach UTF-8 aus, wird aber wie verlangt als "
+                                                "Windows-1252 gelesen: %1.")
+                                     .arg(example));
+        }
+    }
 
     const csv::Parsed parsed = csv::parse(bytes);
     if (parsed.error)

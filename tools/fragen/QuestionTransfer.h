@@ -43,9 +43,11 @@ std::optional<QByteArray> encodeCsv(const QList<Row>& rows, Encoding encoding, P
 // order; "Schwierigkeitsgrad" and "Bild" may be missing (NULL). Empty lines are skipped and
 // counted in *skipped (a line of bare separators is a row of NULLs). A field holding a line break is
 // refused with its line and column. Fails on the first bad line; *warnings
-// gets hints that do not fail.
+// gets hints that do not fail. A file that is valid UTF-8 with letters beyond ASCII is refused as
+// Windows-1252 (every umlaut would be stored as two wrong letters) unless evenIfUtf8 is set.
 std::optional<QList<Row>> decodeCsv(const QByteArray& bytes, Encoding encoding, Problem* problem,
-                                    QStringList* warnings = nullptr, int* skipped = nullptr);
+                                    QStringList* warnings = nullptr, int* skipped = nullptr,
+                                    bool evenIfUtf8 = false);
 
 // Throw store::StoreError. The database is never created.
 QList<Row> readRows(const QString& databasePath, store::QuestionTable table);

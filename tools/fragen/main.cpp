@@ -127,14 +127,14 @@ int runExport(const QString& db, store::QuestionTable table, const QString& file
 }
 
 int runImport(const QString& db, store::QuestionTable table, const QString& file, Encoding encoding,
-              bool replace, const PictureFolders& pictures) {
+              bool evenIfUtf8, bool replace, const PictureFolders& pictures) {
     const std::optional<QByteArray> bytes = readImportFile(file);
     if (!bytes)
         return kExitFailure;
     Problem problem;
     QStringList warnings;
     int skipped = 0;
-    std::optional<QList<Row>> rows = decodeCsv(*bytes, encoding, &problem, &warnings, &skipped);
+    std::optional<QList<Row>> rows = decodeCsv(*bytes, encoding, &problem, &warnings, &skipped, evenIfUtf8);
     for (const QString& w : warnings)
         err(QStringLiteral("Hinweis: ") + w);
     if (!rows) {
@@ -189,8 +189,8 @@ int main(int argc, char** argv) {
         QStringLiteral("[--db DATEI] [--encoding KODIERUNG] export TABELLE DATEI.csv "
                        "[--mit-bildern ZIELORDNER]\n"
                        "[--db DATEI] [--encoding KODIERUNG] export TABELLE --mit-bildern ZIELORDNER\n"
-                       "[--db DATEI] [--encoding KODIERUNG] import TABELLE DATEI.csv "
-                       "[--replace] [--bilder ORDNER]\n"
+                       "[--db DATEI] [--encoding KODIERUNG [--wirklich-windows-1252]] import TABELLE "
+                       "DATEI.csv [--replace] [--bilder ORDNER]\n"
                        "[--db DATEI] sicherungen | wiederherstellen DATUM"),
         kExitUsage);
     QCommandLineParser& parser = cl.parser();
@@ -203,6 +203,11 @@ int main(int argc, char** argv) {
         QStringLiteral("encoding"),
         QStringLiteral("utf-8 (Vorgabe) oder windows-1252 für ältere Tabellenprogramme."),
         QStringLiteral("KODIERUNG"));
+    const QCommandLineOption evenIfUtf8Option(
+        QStringLiteral("wirklich-windows-1252"),
+        QStringLiteral(
+            "Beim Import mit --encoding windows-1252 auch eine Datei, die nach UTF-8 aussieht, als "
+            "Windows-1252 lesen (sonst wird sie abgewiesen, weil Umlaute falsch gespeichert würden)."));
     const QCommandLineOption replaceOption(
         QStringLiteral("replace"),
         QStringLiteral("Beim Import die Fragen der Tabelle ersetzen statt anzuhängen."));
@@ -221,8 +226,8 @@ int main(int argc, char** argv) {
         QStringLiteral("programmordner"),
         QStringLiteral("Der Programmordner mit \"bilder\" (ohne Angabe: der Ordner des Programms)."),
         QStringLiteral("ORDNER"));
-    parser.addOptions(
-        {dbOption, encodingOption, replaceOption, withPicturesOption, picturesOption, folderOption});
+    parser.addOptions({dbOption, encodingOption, evenIfUtf8Option, replaceOption, withPicturesOption,
+                       picturesOption, folderOption});
     parser.addPositionalArgument(QStringLiteral("export|import"), QStringLiteral("Die Richtung."));
     parser.addPositionalArgument(QStringLiteral("TABELLE"),
                                  QStringLiteral("grammatik, rechtschreibung oder zeiten."));
@@ -265,6 +270,9 @@ int main(int argc, char** argv) {
     const bool isImport = words[0] == QLatin1String("import");
     if (replace && !isImport)
         return cl.usageError(QStringLiteral("--replace gilt nur für import."));
+    if (parser.isSet(evenIfUtf8Option) && (!isImport || encoding != Encoding::Windows1252))
+        return cl.usageError(QStringLiteral("--wirklich-windows-1252 gilt nur für import mit --encoding "
+                                            "windows-1252."));
     if (parser.isSet(withPicturesOption) && (isImport || pictures.exportTo.isEmpty()))
         return cl.usageError(QStringLiteral("--mit-bildern gilt nur für export und braucht einen Ordner."));
     if (parser.isSet(picturesOption) && (!isImport || pictures.importFrom.isEmpty()))
@@ -281,7 +289,8 @@ int main(int argc, char** argv) {
                 .arg(words[1]));
 
     try {
-        return isImport ? runImport(db, *table, words[2], encoding, replace, pictures)
+        return isImport ? runImport(db, *table, words[2], encoding, parser.isSet(evenIfUtf8Option), replace,
+                                    pictures)
                         : runExport(db, *table, words[2], encoding, pictures);
     } catch (const store::StoreError& e) {
         err(QStringLiteral("Fehler: %1 (%2)%3")

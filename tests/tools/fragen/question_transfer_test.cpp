@@ -7,6 +7,7 @@
 #include "store/StoreError.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -215,13 +216,58 @@ TEST(QuestionCsv, ExportKeepsLineBreaksThatTheImportRefuses) {
     EXPECT_EQ(problem.column, 3);
 }
 
-TEST(QuestionCsv, Utf8ReadAsWindows1252IsHinted) {
+TEST(QuestionCsv, Utf8ReadAsWindows1252IsRefusedUnlessMeant) {
+    const QByteArray bytes = "Frage;falsche Antwort;richtige Antwort\r\nDas ist;ein;M\xC3\xA4"
+                             "dchen\r\n";
     Problem problem;
     QStringList warnings;
-    const auto rows = decodeCsv("Frage;falsche Antwort;richtige Antwort\r\n\xC3\xA4;b;c\r\n",
-                                Encoding::Windows1252, &problem, &warnings);
+    EXPECT_FALSE(decodeCsv(bytes, Encoding::Windows1252, &problem, &warnings));
+    EXPECT_EQ(problem.line, 2);
+    EXPECT_TRUE(problem.reason.contains(QStringLiteral("„Mädchen“ würde als „MÃ¤dchen“")))
+        << problem.reason.toStdString();
+    EXPECT_TRUE(problem.reason.contains(QStringLiteral("--wirklich-windows-1252")));
+    const auto rows = decodeCsv(bytes, Encoding::Windows1252, &problem, &warnings, nullptr, true);
     ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->at(0).values[2], QStringLiteral("MÃ¤dchen"));
     EXPECT_EQ(warnings.size(), 1);
+    // Pure ASCII, and real Windows-1252 umlauts, are what the option is for: no refusal, no hint.
+    for (const QByteArray& plain : {QByteArray("Frage;falsche Antwort;richtige Antwort\r\na;b;c\r\n"),
+                                    QByteArray("Frage;falsche Antwort;richtige Antwort\r\na;b;M\xE4"
+                                               "dchen\r\n")}) {
+        warnings.clear();
+        EXPECT_TRUE(decodeCsv(plain, Encoding::Windows1252, &problem, &warnings));
+        EXPECT_TRUE(warnings.isEmpty());
+    }
+}
+
+TEST_F(QuestionDb, ToolRefusesUtf8AsWindows1252AndStoresNothing) {
+    const QString csvPath = QDir(dir.path()).filePath(QStringLiteral("utf8.csv"));
+    testsupport::writeFile(csvPath, "Frage;falsche Antwort;richtige Antwort\r\nDas ist;ein;M\xC3\xA4"
+                                    "dchen\r\n");
+    const auto run = [&](QStringList extra) {
+        QProcess p;
+        p.start(QDir(QStringLiteral(WORTAVA_BIN_DIR)).filePath(QStringLiteral("wortava-fragen")),
+                QStringList{QStringLiteral("--db"), path} + extra);
+        // A guard against a hang, not a measurement.
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QByteArray before = testsupport::readFile(path);
+    const QStringList import = {QStringLiteral("--encoding"), QStringLiteral("windows-1252"),
+                                QStringLiteral("import"), QStringLiteral("zeiten"), csvPath};
+    const auto [code, err] = run(import);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("Ohne --encoding importieren"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Es wurde nichts geändert."))) << err.toStdString();
+    EXPECT_EQ(testsupport::readFile(path), before);
+    // The option alone, or with UTF-8, is a wrong call.
+    EXPECT_EQ(run({QStringLiteral("--wirklich-windows-1252"), QStringLiteral("import"),
+                   QStringLiteral("zeiten"), csvPath})
+                  .first,
+              2);
+    EXPECT_EQ(run(QStringList{QStringLiteral("--wirklich-windows-1252")} + import).first, 0);
+    EXPECT_EQ(readRows(path, QuestionTable::Zeiten).size(), 3);
+    EXPECT_EQ(readRows(path, QuestionTable::Zeiten).last().values[2], QStringLiteral("MÃ¤dchen"));
 }
 
 TEST_F(QuestionDb, ExportThenImportIntoAnEmptyTableGivesTheSameRows) {
