@@ -5,7 +5,9 @@
 #include "quiz/QuizVariant.h"
 #include "quiz/ResultsFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -72,6 +74,29 @@ QString playRound(const QString& programFolder, const QString& learnerName,
     if (!appendToResultsFile(path, log, &error))
         throw std::runtime_error(error.toStdString());
     return path;
+}
+
+Outcome run(const QString& program, const QStringList& args, const QString& workingDir) {
+    QProcess p;
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
+    p.start(program, args);
+    Outcome r;
+    // A guard against a hang, not a measurement.
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("timed out");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString tool(const char* name) {
+    return QDir(QStringLiteral(WORTAVA_BIN_DIR)).filePath(QString::fromLatin1(name));
 }
 
 } // namespace toolstest

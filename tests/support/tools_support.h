@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 
@@ -30,5 +31,17 @@ struct Played {
 QString playRound(const QString& programFolder, const QString& learnerName,
                   wortava::store::QuestionTable table, bool afterOpening, const QList<Played>& answers,
                   const QDateTime& journalTime = {});
+
+struct Outcome {
+    int exitCode = -1; // -1 when the tool crashed or hung
+    QString out;
+    QString err;
+};
+
+// A tool run to its end in `workingDir` (a hang is cut after a minute), its output read as UTF-8.
+Outcome run(const QString& program, const QStringList& args, const QString& workingDir = {});
+
+// A program of this build, by name.
+QString tool(const char* name);
 
 } // namespace toolstest

@@ -15,33 +15,9 @@ using store::QuestionTable;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome run(const QString& program, const QStringList& args, const QString& workingDir) {
-    QProcess p;
-    p.setWorkingDirectory(workingDir);
-    p.start(program, args);
-    Outcome r;
-    // A guard against a hang, not a measurement.
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("timed out");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-QString tool(const char* name) {
-    return QDir(QStringLiteral(WORTAVA_BIN_DIR)).filePath(QString::fromLatin1(name));
-}
+using toolstest::Outcome;
+using toolstest::run;
+using toolstest::tool;
 
 } // namespace
 

@@ -15,26 +15,10 @@ using store::QuestionTable;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using toolstest::Outcome;
 
 Outcome runFragen(const QStringList& args) {
-    QProcess p;
-    p.start(QDir(QStringLiteral(WORTAVA_BIN_DIR)).filePath(QStringLiteral("wortava-fragen")), args);
-    Outcome r;
-    // A guard against a hang, not a measurement.
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return toolstest::run(toolstest::tool("wortava-fragen"), args);
 }
 
 toolstest::Values row(const QString& question, const std::optional<QString>& picture) {
