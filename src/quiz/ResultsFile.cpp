@@ -2,6 +2,7 @@
 #include "quiz/ResultsFile.h"
 
 #include "platform/text/Cp1252.h"
+#include "platform/text/SystemErrors.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -80,7 +81,7 @@ namespace {
 
 bool fail(QString* error, const QString& what, int code) {
     if (error)
-        *error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+        *error = what + QStringLiteral(": ") + systemErrorText(code);
     return false;
 }
 

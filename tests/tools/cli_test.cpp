@@ -142,6 +142,24 @@ TEST_F(FragenTool, RoundTripThroughTheOldCodePage) {
               fragen::readRows(db, QuestionTable::Rechtschreibung));
 }
 
+// Without a database the teacher learns where it was looked for and how to name another.
+TEST_F(FragenTool, AMissingDatabaseSaysWhereItLookedAndHowToNameOne) {
+    const QString empty = path("leer");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    for (const QString& named : {QStringLiteral("db1.mdb"), QStringLiteral("fehlt/anders.mdb")}) {
+        SCOPED_TRACE(named.toStdString());
+        const Outcome r = run(tool("wortava-fragen"),
+                              {QStringLiteral("--db"), named, QStringLiteral("export"),
+                               QStringLiteral("grammatik"), QStringLiteral("aus.csv")},
+                              empty);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("nicht gefunden"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("„%1“").arg(QDir(empty).filePath(named))))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--db /var/lib/wortava/db1.mdb"))) << r.err.toStdString();
+    }
+}
+
 TEST_F(FragenTool, ABadLineChangesNothing) {
     testsupport::writeFile(path("fehler.csv"), "Frage;falsche Antwort;richtige Antwort\r\n"
                                                "a;b;c\r\n"

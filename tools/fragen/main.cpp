@@ -293,8 +293,16 @@ int main(int argc, char** argv) {
                                     pictures)
                         : runExport(db, *table, words[2], encoding, pictures);
     } catch (const store::StoreError& e) {
-        err(QStringLiteral("Fehler: %1 (%2)%3")
-                .arg(e.message(), db, isImport ? QStringLiteral(" Es wurde nichts geändert.") : QString()));
+        // A missing database: where it was looked for, and how to name another.
+        const QString where =
+            QFileInfo::exists(db)
+                ? QStringLiteral(" (%1)").arg(db)
+                : QStringLiteral(" Gesucht wurde „%1“; eine andere Datenbank mit --db angeben, z. B. --db "
+                                 "/var/lib/wortava/db1.mdb.")
+                      .arg(QDir::toNativeSeparators(QFileInfo(db).absoluteFilePath()));
+        err(QStringLiteral("Fehler: %1%2%3")
+                .arg(e.message(), where,
+                     isImport ? QStringLiteral(" Es wurde nichts geändert.") : QString()));
         return kExitFailure;
     }
 }
