@@ -49,9 +49,10 @@ apt() {
         >>"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log" >&2; fail "apt-get $*"; }
 }
 
-# Every file of the machine but what changes by itself or belongs to the package system.
+# Every file of the trees a package may write, but what changes by itself or belongs to the package
+# system; other top-level folders (a harness's, a mounted project) change under other processes.
 file_list() {
-    find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp -o -path /var/tmp \
+    find /etc /opt /srv /usr /var -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp -o -path /var/tmp \
         -o -path /var/log -o -path /var/cache -o -path /var/lib/apt -o -path /var/lib/dpkg \
         -o -path /var/lib/systemd -o -path /root -o -path /home -o -path /work -o -path "$tmp" \) -prune \
         -o -print 2>/dev/null | LC_ALL=C sort
