@@ -3,6 +3,7 @@
 
 #include "platform/text/Cp1252.h"
 #include "platform/text/SystemErrors.h"
+#include "store/JetConversion.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -412,14 +413,6 @@ bool makePendingFolder(const QString& folder) {
     return true;
 }
 
-void syncFolder(const QString& folder) {
-    const int d = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
-}
-
 // Opens and locks the pending file, the pupil's own regular file; creates it when asked. -1 when
 // it is missing (and not to be created) or cannot be used.
 int openPending(const QString& path, bool create, QString* error) {
@@ -529,7 +522,7 @@ bool storePending(int resultsFd, const QString& resultsPath, QString* error, QSt
         writeJournal(resultsPath, st.st_size, r.block.size(), r.counts, r.playedAt, journalError);
     }
     ::unlink(QFile::encodeName(path).constData());
-    syncFolder(QFileInfo(path).path());
+    store::syncFolder(QFileInfo(path).path());
     ::close(fd);
     return true;
 }
@@ -661,7 +654,7 @@ bool keepPending(const QString& resultsPath, const QString& log, RoundCounts cou
         if (::close(fd) != 0 && ok)
             ok = fail(error, QStringLiteral("Schreiben"), errno);
         if (ok)
-            syncFolder(QFileInfo(path).path());
+            store::syncFolder(QFileInfo(path).path());
         return ok;
     }
     return refuse(error, QStringLiteral("„%1“ kann nicht ersetzt werden").arg(path));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "store/Backups.h"
 #include "platform/text/SystemErrors.h"
+#include "store/JetConversion.h"
 
 #include "store/Questions.h"
 
@@ -145,11 +146,7 @@ bool replaceFile(const QString& from, const QString& databasePath) {
             // Kept with the restorer's group: still readable, as the mode says.
         }
     }
-    const int fd = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced) {
+    if (!syncFile(passing)) {
         QFile::remove(passing);
         return false;
     }
