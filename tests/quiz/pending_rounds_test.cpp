@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 // A round the results file did not take is kept in the pupil's data folder and stored first next time.
 #include "platform/text/Cp1252.h"
-#include "quiz/ResultsFile.h"
+#include "quiz/model/ResultsFile.h"
 #include "quiz_fixture.h"
 
 #include <QDir>
