@@ -192,8 +192,8 @@ void QuizScreen::runRound() {
             return;
         case QuizModel::Next::Prompt: {
             const Prompt p = model_.prompt();
-            const MessageAnswer answer =
-                messageBoxes().show(this, p.text, QString(), p.yesNo ? MessageButtons::YesNo : MessageButtons::Ok);
+            const MessageAnswer answer = messageBoxes().show(
+                this, p.text, QString(), p.yesNo ? MessageButtons::YesNo : MessageButtons::Ok);
             model_.reply(answer == MessageAnswer::Yes);
             break;
         }

@@ -46,16 +46,18 @@ protected:
 
     // A round over `table` holding `rows` (the other tables empty), opened and started for "Gast".
     std::unique_ptr<QuizModel> startRound(QuestionTable table, const std::vector<testsupport::Row>& rows) {
-        testsupport::makeQuestionDb(work.path(), table == QuestionTable::Grammatik ? rows : std::vector<testsupport::Row>{},
-                                    table == QuestionTable::Rechtschreibung ? rows : std::vector<testsupport::Row>{},
-                                    table == QuestionTable::Zeiten ? rows : std::vector<testsupport::Row>{});
-        auto m = std::make_unique<QuizModel>(roundRules(table), RoundDraws{[this] { ++seeds; }, [this] {
-                                                 if (draws.empty())
-                                                     return 0.0f;
-                                                 const float r = draws.front();
-                                                 draws.pop_front();
-                                                 return r;
-                                             }});
+        testsupport::makeQuestionDb(
+            work.path(), table == QuestionTable::Grammatik ? rows : std::vector<testsupport::Row>{},
+            table == QuestionTable::Rechtschreibung ? rows : std::vector<testsupport::Row>{},
+            table == QuestionTable::Zeiten ? rows : std::vector<testsupport::Row>{});
+        auto m = std::make_unique<QuizModel>(roundRules(table), RoundDraws{[this] { ++seeds; },
+                                                                           [this] {
+                                                                               if (draws.empty())
+                                                                                   return 0.0f;
+                                                                               const float r = draws.front();
+                                                                               draws.pop_front();
+                                                                               return r;
+                                                                           }});
         m->setProgramFolder(program.path());
         m->open(QDir(work.path()).filePath(QStringLiteral("db1.mdb")));
         m->start(QStringLiteral("Gast"));
@@ -109,10 +111,10 @@ TEST_P(EveryRound, NineteenAnswersStoreTheRoundThenAReplayAndNoLeave) {
     QString expected = EvaluationLog::header();
     for (int n = 1; n <= 19; ++n) {
         const std::vector<QString> prompts = click(*m, 0);
-        expected += EvaluationLog::answerLine(QStringLiteral("Frage A"), QStringLiteral("richtigA"),
-                                              wrongLeft ? QStringLiteral("falschA") : QStringLiteral("richtigA"),
-                                              !wrongLeft, static_cast<std::int16_t>(n),
-                                              m->rules().blankBeforeWrongNumber);
+        expected += EvaluationLog::answerLine(
+            QStringLiteral("Frage A"), QStringLiteral("richtigA"),
+            wrongLeft ? QStringLiteral("falschA") : QStringLiteral("richtigA"), !wrongLeft,
+            static_cast<std::int16_t>(n), m->rules().blankBeforeWrongNumber);
         ASSERT_EQ(prompts.size(), n < 19 ? 1u : 2u) << n;
         EXPECT_EQ(prompts.front() == kRight, !wrongLeft);
         if (n < 19)
@@ -134,13 +136,14 @@ TEST_P(EveryRound, NineteenAnswersStoreTheRoundThenAReplayAndNoLeave) {
     EXPECT_FALSE(m->takeUnsaved()) << "nothing is left to keep";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Model, EveryRound,
-    ::testing::Values(
-        RoundCase{QuestionTable::Rechtschreibung, "Rechtschreibung", "Rechtschreibung", "Rechtschreibung",
-                  "Gast_rechtschreibung.txt"},
-        RoundCase{QuestionTable::Grammatik, "Grammatik", "Grammatik", "Grammatik", "Gast_Grammatik.txt"},
-        RoundCase{QuestionTable::Zeiten, "Zeitformen", "Zeiten", "Zeitenformen", "Gast_zeitformen.txt"}));
+INSTANTIATE_TEST_SUITE_P(Model, EveryRound,
+                         ::testing::Values(RoundCase{QuestionTable::Rechtschreibung, "Rechtschreibung",
+                                                     "Rechtschreibung", "Rechtschreibung",
+                                                     "Gast_rechtschreibung.txt"},
+                                           RoundCase{QuestionTable::Grammatik, "Grammatik", "Grammatik",
+                                                     "Grammatik", "Gast_Grammatik.txt"},
+                                           RoundCase{QuestionTable::Zeiten, "Zeitformen", "Zeiten",
+                                                     "Zeitenformen", "Gast_zeitformen.txt"}));
 
 class FailedWrite : public QuizModelTest, public ::testing::WithParamInterface<QuestionTable> {};
 

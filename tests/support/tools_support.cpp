@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "tools_support.h"
 
-#include "quiz/model/EvaluationLog.h"
 #include "quiz/QuizVariant.h"
+#include "quiz/model/EvaluationLog.h"
 #include "quiz/model/ResultsFile.h"
 
 #include <QDir>
@@ -52,7 +52,8 @@ QString playRound(const QString& programFolder, const QString& learnerName,
                                  : table == wortava::store::QuestionTable::Zeiten  ? kTenses
                                                                                    : kSpelling;
     const bool blankBeforeWrong = variant.rules.blankBeforeWrongNumber;
-    const QString path = resultsPath(programFolder, learnerName, QString::fromLatin1(variant.rules.resultsSuffix));
+    const QString path =
+        resultsPath(programFolder, learnerName, QString::fromLatin1(variant.rules.resultsSuffix));
     QString log = afterOpening ? EvaluationLog::header() : QString();
     RoundCounts counts;
     for (int i = 0; i < answers.size(); ++i) {

@@ -260,9 +260,8 @@ std::function<void()> QuizModel::takeUnsaved() {
         return {};
     // The answers of an unfinished round are left out, as they always are.
     std::function<void()> keep = [path = ResultsPath, text = unsavedRounds_,
-                                  counts = RoundCounts{keptRight_, keptWrong_}, at = unsavedAt_] {
-        keepPending(path, text, counts, at);
-    };
+                                  counts = RoundCounts{keptRight_, keptWrong_},
+                                  at = unsavedAt_] { keepPending(path, text, counts, at); };
     unsavedRounds_.clear();
     return keep;
 }
@@ -275,7 +274,8 @@ void QuizModel::loadQuestionPicture() {
     if (!isPlainPictureName(PictureName))
         throw PictureFailure();
     pictures_.push_back(
-        {findQuestionPicture(QDir(programFolder_).filePath(QStringLiteral("bilder")), PictureName).path, false});
+        {findQuestionPicture(QDir(programFolder_).filePath(QStringLiteral("bilder")), PictureName).path,
+         false});
 }
 
 QString QuizModel::placeholderPath() const {
