@@ -136,7 +136,10 @@ QuizScreen::QuizScreen(const QuizVariant& variant)
     }
 
     // The program may end with the window still open.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { keepUnsaved(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        keepUnsaved();
+        OffThread::waitForDetached();
+    });
 }
 
 QuizScreen::~QuizScreen() {
@@ -232,9 +235,10 @@ SaveOutcome QuizScreen::saveRound() {
 }
 
 void QuizScreen::keepUnsaved() {
-    // Nothing can be shown any more: the window is going.
-    if (const std::function<void()> keep = model_.takeUnsaved())
-        OffThread::run([&](const OffThread::Post&) { keep(); });
+    // The window is going, from within its own close or the program's end: no event may run here
+    // any more, so the write goes on on its own and the program waits for it before it ends.
+    if (std::function<void()> keep = model_.takeUnsaved())
+        OffThread::detach(std::move(keep));
 }
 
 bool QuizScreen::picturePending() const {

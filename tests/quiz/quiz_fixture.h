@@ -7,6 +7,7 @@
 #include "platform/Services.h"
 #include "questiondb.h"
 #include "quiz/QuizScreen.h"
+#include "quiz/model/OffThread.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ protected:
             if (auto* s = qobject_cast<wortava::Screen*>(w))
                 s->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        wortava::quiz::OffThread::waitForDetached();
         wortava::services().messageBoxes = nullptr;
     }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <deque>
 #include <gtest/gtest.h>
 #include <latch>
@@ -265,6 +266,19 @@ TEST(OffThread, TheCallingThreadHandlesItsEventsWhileTheStepRuns) {
     EXPECT_EQ(postedOn, caller) << "posted work runs on the calling thread before run() returns";
     EXPECT_THROW(OffThread::run([](const OffThread::Post&) { throw std::runtime_error("voll"); }),
                  std::runtime_error);
+}
+
+TEST(OffThread, ADetachedStepOutlivesItsCallerAndIsWaitedFor) {
+    std::latch go(1);
+    std::atomic<bool> done{false};
+    OffThread::detach([&] {
+        go.wait();
+        done = true;
+    });
+    EXPECT_FALSE(done) << "returned before the step could end";
+    go.count_down();
+    OffThread::waitForDetached();
+    EXPECT_TRUE(done);
 }
 
 } // namespace

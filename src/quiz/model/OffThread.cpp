@@ -3,10 +3,39 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <exception>
 #include <thread>
 
 namespace wortava::quiz {
+
+namespace {
+
+QThreadPool& detachedSteps() {
+    static QThreadPool pool;
+    static const bool waitsAtQuit = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [] { detachedSteps().waitForDone(); });
+        return true;
+    }();
+    (void)waitsAtQuit;
+    return pool;
+}
+
+} // namespace
+
+void OffThread::detach(std::function<void()> step) {
+    if (!QCoreApplication::instance()) {
+        step();
+        return;
+    }
+    detachedSteps().start(std::move(step));
+}
+
+void OffThread::waitForDetached() {
+    if (QCoreApplication::instance())
+        detachedSteps().waitForDone();
+}
 
 void OffThread::run(const std::function<void(const Post& post)>& step) {
     if (!QCoreApplication::instance()) {

@@ -14,6 +14,11 @@ public:
     // Hands `f` back to the calling thread; safe from the worker. Runs before run() returns.
     using Post = std::function<void(std::function<void()> f)>;
     static void run(const std::function<void(const Post& post)>& step);
+
+    // Starts `step` on a worker and returns at once: for a window that is going, where no event
+    // may run any more. The program waits for such steps before it ends (at aboutToQuit).
+    static void detach(std::function<void()> step);
+    static void waitForDetached();
 };
 
 } // namespace wortava::quiz
