@@ -2,9 +2,9 @@
 // The class report with pictures, as a teacher runs it: wortava-auswertung --db over a program folder
 // of 500 results files and 200 spelling pictures (metafiles, SVGs, PNGs and JPEGs). Goal: under 2 s.
 // Prints the best of three runs as ours/goal. WORTAVA_BENCH_KEEP=DIR keeps the folder there.
-#include "quiz/EvaluationLog.h"
 #include "quiz/QuizVariant.h"
-#include "quiz/ResultsFile.h"
+#include "quiz/model/EvaluationLog.h"
+#include "quiz/model/ResultsFile.h"
 #include "store/Questions.h"
 
 #include <QDir>
@@ -103,12 +103,13 @@ void writeResults(const QString& programFolder, const QList<Question>& spelling)
                     const Question& q = spelling[k];
                     const QString question = t == &kSpelling ? q.frage : QStringLiteral("Frage %1").arg(k);
                     log += EvaluationLog::answerLine(question, q.richtig, right ? q.richtig : q.falsch, right,
-                                                     static_cast<std::int16_t>(n), t->blankBeforeWrongNumber);
+                                                     static_cast<std::int16_t>(n),
+                                                     t->rules.blankBeforeWrongNumber);
                 }
                 log += QStringLiteral("\r\n");
             }
             appendToResultsFile(resultsPath(programFolder, QStringLiteral("Kind%1").arg(p),
-                                            QString::fromLatin1(t->resultsSuffix)),
+                                            QString::fromLatin1(t->rules.resultsSuffix)),
                                 log);
         }
     }

@@ -2,8 +2,6 @@
 #include "platform/RandomSource.h"
 
 #include <QTime>
-#include <algorithm>
-#include <cmath>
 
 namespace wortava {
 
@@ -21,11 +19,6 @@ float ScriptedRandomSource::next() {
     const float r = draws_.front();
     draws_.pop_front();
     return r;
-}
-
-std::int32_t drawPosition(float r, std::int32_t n) {
-    const double position = std::floor(static_cast<double>(r) * static_cast<double>(n) + 1.0);
-    return static_cast<std::int32_t>(std::clamp(position, 1.0, static_cast<double>(std::max(n, 1))));
 }
 
 } // namespace wortava

@@ -40,8 +40,4 @@ private:
     std::deque<float> draws_;
 };
 
-// The position floor(r * n + 1) for a draw r in [0, 1), always within 1..n for n >= 1. The
-// product is taken in double so that large n stay exact.
-std::int32_t drawPosition(float r, std::int32_t n);
-
 } // namespace wortava

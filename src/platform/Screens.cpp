@@ -27,11 +27,12 @@ std::vector<QPointer<Screen>>& openScreens() {
 }
 
 // Creates and loads; nullptr (after telling the user) when the load step fails.
-Screen* createAndLoad(ScreenId id, QWidget* messageParent) {
+Screen* createAndLoad(ScreenId id, QWidget* messageParent, const ScreenArguments& arguments) {
     auto it = factories().find(id);
     if (it == factories().end())
         return nullptr;
     Screen* screen = it->second();
+    screen->setArguments(arguments);
     try {
         screen->load();
     } catch (const LoadError& e) {
@@ -91,7 +92,7 @@ Screen* ScreenRegistry::find(ScreenId id) {
 }
 
 Screen* ScreenRegistry::openFirst(ScreenId id) {
-    Screen* screen = createAndLoad(id, nullptr);
+    Screen* screen = createAndLoad(id, nullptr, {});
     if (screen)
         screen->show();
     return screen;
@@ -104,8 +105,8 @@ int ScreenRegistry::openCount() {
     return n;
 }
 
-Screen* screenSwitch(Screen* current, ScreenId target) {
-    Screen* next = createAndLoad(target, current);
+Screen* screenSwitch(Screen* current, ScreenId target, const ScreenArguments& arguments) {
+    Screen* next = createAndLoad(target, current, arguments);
     if (!next)
         return nullptr;
     next->show();

@@ -5,13 +5,16 @@
 #include <QWidget>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace wortava {
 
 enum class ScreenId { Start, Menu, Rechtschr, Gramm, Zeiten, Editor };
 
-// The object name of the menu's name box, from which a quiz takes the pupil's name.
-inline constexpr QLatin1String kMenuNameBox{"txtname"};
+// What a screen hands to the screen it opens.
+struct ScreenArguments {
+    QString learnerName; // the pupil's name, as typed in the menu
+};
 
 // A load step that cannot complete (for example a question table that cannot be opened)
 // throws this with a message for the user; the switch then leaves the current screen open.
@@ -33,8 +36,10 @@ public:
     explicit Screen(ScreenId id);
     ~Screen() override;
     ScreenId screenId() const { return id_; }
-    // The screen's load step; runs before the screen is shown.
+    // The screen's load step; runs before the screen is shown, with arguments() already set.
     virtual void load() {}
+    const ScreenArguments& arguments() const { return arguments_; }
+    void setArguments(ScreenArguments arguments) { arguments_ = std::move(arguments); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -44,6 +49,7 @@ protected:
 private:
     void unregister();
     ScreenId id_;
+    ScreenArguments arguments_;
 };
 
 // Screens reach each other only by name; the executable registers who builds which screen.
@@ -58,10 +64,10 @@ public:
     static int openCount();
 };
 
-// Replaces `current` by a new `target`: the target is created and loaded while `current` is
-// still open, then shown, then `current` is closed and destroyed. When the target's load step
-// fails, the user is told why, the target is discarded and `current` stays. Returns the target,
-// or nullptr when it could not be opened.
-Screen* screenSwitch(Screen* current, ScreenId target);
+// Replaces `current` by a new `target`: the target is created, given `arguments` and loaded while
+// `current` is still open, then shown, then `current` is closed and destroyed. When the target's
+// load step fails, the user is told why, the target is discarded and `current` stays. Returns the
+// target, or nullptr when it could not be opened.
+Screen* screenSwitch(Screen* current, ScreenId target, const ScreenArguments& arguments = {});
 
 } // namespace wortava

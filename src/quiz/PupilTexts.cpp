@@ -28,7 +28,7 @@ QString pupilStoreFailure(const store::StoreError& error, bool opening) {
 QString pupilNoQuestions(const QuizVariant& variant) {
     return withDetail(
         QStringLiteral("Für „%1“ gibt es noch keine Fragen.").arg(QString::fromUtf8(variant.title)),
-        store::noQuestionsText(variant.table));
+        store::noQuestionsText(variant.rules.table));
 }
 
 } // namespace wortava::quiz

@@ -9,11 +9,14 @@
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/WindowHints.h"
+#include "platform/wmf/PictureRequest.h"
 #include "quiz/PupilTexts.h"
+#include "quiz/model/OffThread.h"
 #include "store/QuestionDatabase.h"
 #include "store/StoreError.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,17 +36,17 @@ std::unique_ptr<RandomSource> makeRandom() {
     return std::make_unique<ClockRandomSource>();
 }
 
-QString learnerNameFromMenu() {
-    Screen* menu = ScreenRegistry::find(ScreenId::Menu);
-    const auto* box = menu ? menu->findChild<QLineEdit*>(kMenuNameBox) : nullptr;
-    return box ? box->text() : QString();
+RoundDraws drawsFrom(RandomSource& random) {
+    return {[&random] { random.seedFromTimeOfDay(); }, [&random] { return random.next(); }};
 }
 
 } // namespace
 
 QuizScreen::QuizScreen(const QuizVariant& variant)
     : Screen(variant.screen)
-    , variant_(variant) {
+    , variant_(variant)
+    , random_(makeRandom())
+    , model_(variant.rules, drawsFrom(*random_)) {
     setObjectName(QString::fromLatin1(variant.screenName));
     setWindowTitle(QString::fromUtf8(variant.title));
     setWindowIcon(windowIcon());
@@ -82,7 +85,7 @@ QuizScreen::QuizScreen(const QuizVariant& variant)
         setButtonColor(cmdback, *variant.backButtonColor);
     connect(cmdback, &QPushButton::clicked, this, &QuizScreen::onBackClicked);
 
-    if (variant.hasPictures)
+    if (variant.rules.hasPictures)
         Picture1 = new PictureBox(this, QStringLiteral("Picture1"), twipsRect(6960, 240, 2895, 3495),
                                   systemColor(SystemColor::InfoBackground));
     // Never the picture's file name: it is the very word the pupil is asked to spell.
@@ -132,41 +135,138 @@ QuizScreen::QuizScreen(const QuizVariant& variant)
         previous = w;
     }
 
-    QuizControls controls;
-    controls.window = this;
-    controls.answers[0] = cmdantwort[0];
-    controls.answers[1] = cmdantwort[1];
-    controls.back = cmdback;
-    controls.log = lblauswertung;
-    controls.saving = savingLine;
-    controls.picture = Picture1;
-    controls.cursor = &cursor_;
-    round_ = std::make_unique<QuizRound>(variant, controls, makeRandom());
     // The program may end with the window still open.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { round_->keepUnsaved(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        keepUnsaved();
+        OffThread::waitForDetached();
+    });
 }
 
-QuizScreen::~QuizScreen() = default;
+QuizScreen::~QuizScreen() {
+    keepUnsaved();
+}
 
 void QuizScreen::load() {
-    const QString name = learnerNameFromMenu();
-    round_->setProgramFolder(services().programFolder);
+    model_.setProgramFolder(services().programFolder);
     try {
-        cursor_.setMoveHandler([this] {
-            round_->OnRecordMoved();
-            describeQuestion();
-        });
-        cursor_.bind(QStringLiteral("Frage"), questionBox);
         const store::ResolvedDatabase db = store::resolveQuestionDatabase(services().workingFolder);
-        cursor_.open(db.path, store::OpenMode::ReadOnly, variant_.table);
+        model_.open(db.path);
     } catch (const store::StoreError& e) {
-        if (!cursor_.isOpen() || !cursor_.isEmpty())
+        showRound();
+        if (!cursor().isOpen() || !cursor().isEmpty())
             throw LoadError(pupilStoreFailure(e, true));
         // An empty table: the spelling screen copes (placeholder); the others refuse to open.
     }
-    if (!variant_.hasPictures && cursor_.isEmpty())
+    if (!variant_.rules.hasPictures && cursor().isEmpty())
         throw LoadError(pupilNoQuestions(variant_));
-    round_->OnLoad(name);
+    model_.start(arguments().learnerName);
+    showRound();
+}
+
+void QuizScreen::showRound() {
+    if (!model_.caption().isEmpty())
+        setWindowTitle(model_.caption());
+    const bool moved = model_.shownRecords() != shownRecords_;
+    shownRecords_ = model_.shownRecords();
+    if (moved) {
+        questionBox->setText(model_.question());
+        questionBox->setModified(false);
+        // Setting the text leaves the caret at its end, which scrolls a long text to its last
+        // words; the box shows a question from its first characters.
+        questionBox->setCursorPosition(0);
+    }
+    for (int i = 0; i < 2; ++i) {
+        cmdantwort[i]->setText(model_.answerCaption(i));
+        cmdantwort[i]->setEnabled(model_.answersEnabled());
+    }
+    if (lblauswertung->text() != model_.logText())
+        lblauswertung->setText(model_.logText());
+    if (moved)
+        describeQuestion();
+    for (const PictureWanted& wanted : model_.takePictures())
+        requestPicture(wanted);
+}
+
+void QuizScreen::runRound() {
+    for (;;) {
+        showRound();
+        switch (model_.next()) {
+        case QuizModel::Next::Answer:
+            return;
+        case QuizModel::Next::Prompt: {
+            const Prompt p = model_.prompt();
+            const MessageAnswer answer = messageBoxes().show(
+                this, p.text, QString(), p.yesNo ? MessageButtons::YesNo : MessageButtons::Ok);
+            model_.reply(answer == MessageAnswer::Yes);
+            break;
+        }
+        case QuizModel::Next::Save:
+            model_.saved(saveRound());
+            break;
+        case QuizModel::Next::Leave:
+            screenSwitch(this, ScreenId::Menu);
+            return;
+        }
+    }
+}
+
+// Another machine may hold the file's lock for up to the lock wait, and the disk may take its
+// time to sync: the append runs on a worker while the window goes on painting, with the busy line
+// shown once a lock wait begins. Input waits until the round is stored, so nothing the pupil does
+// can overtake the save.
+SaveOutcome QuizScreen::saveRound() {
+    const SaveJob job = model_.saveJob();
+    SaveOutcome outcome;
+    bool waited = false;
+    OffThread::run([&](const OffThread::Post& post) {
+        outcome = job([&] {
+            post([&] {
+                waited = true;
+                savingLine->show();
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            });
+        });
+    });
+    if (waited) {
+        QGuiApplication::restoreOverrideCursor();
+        savingLine->hide();
+    }
+    return outcome;
+}
+
+void QuizScreen::keepUnsaved() {
+    // The window is going, from within its own close or the program's end: no event may run here
+    // any more, so the write goes on on its own and the program waits for it before it ends.
+    if (std::function<void()> keep = model_.takeUnsaved())
+        OffThread::detach(std::move(keep));
+}
+
+bool QuizScreen::picturePending() const {
+    return picture_ && !picture_->isOver();
+}
+
+// Pictures are drawn on a worker: the window waits at most a frame, then goes on and takes the picture
+// when it comes. One that fails or misses its deadline is a picture that cannot be loaded.
+void QuizScreen::requestPicture(const PictureWanted& wanted) {
+    if (picture_) {
+        // Replaced, perhaps from within its own signal: its result must never show.
+        picture_->cancel();
+        picture_.release()->deleteLater();
+    }
+    PictureOptions options;
+    options.devicePixelRatio = Picture1->devicePixelRatioF();
+    options.shown = Picture1->size(); // a larger picture shows its top-left corner
+    picture_ = std::make_unique<PictureRequest>(wanted.path, options, services().pictureDeadline);
+    QObject::connect(picture_.get(), &PictureRequest::finished, Picture1,
+                     [this, placeholder = wanted.placeholder](const QImage& image, const QString&) {
+                         if (!image.isNull())
+                             Picture1->setPicture(image);
+                         else if (!placeholder)
+                             requestPicture({model_.placeholderPath(), true});
+                         else // without a placeholder the box shows its background; the round goes on
+                             Picture1->clearPicture();
+                     });
+    picture_->waitFor(PictureRequest::kFrameWait);
 }
 
 void QuizScreen::showEvent(QShowEvent* event) {
@@ -190,7 +290,16 @@ template <typename F> void QuizScreen::guarded(F&& step) {
 }
 
 void QuizScreen::onAnswerClicked(std::int16_t index) {
-    guarded([&] { round_->OnAnswer(index); });
+    guarded([&] {
+        model_.answer(index);
+        try {
+            runRound();
+        } catch (...) {
+            // What the round did up to its failure shows while the pupil is told.
+            showRound();
+            throw;
+        }
+    });
 }
 
 void QuizScreen::describeQuestion() {
@@ -205,7 +314,7 @@ void QuizScreen::describeQuestion() {
 }
 
 void QuizScreen::onBackClicked() {
-    guarded([&] { round_->OnBack(); });
+    guarded([&] { screenSwitch(this, ScreenId::Menu); });
 }
 
 } // namespace wortava::quiz

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/Screens.h"
-#include "quiz/QuizRound.h"
 #include "quiz/QuizVariant.h"
+#include "quiz/model/QuizModel.h"
 #include "store/RecordCursor.h"
 
 #include <memory>
@@ -15,6 +15,8 @@ class QPushButton;
 namespace wortava {
 class Label;
 class PictureBox;
+class PictureRequest;
+class RandomSource;
 } // namespace wortava
 
 namespace wortava::quiz {
@@ -26,13 +28,15 @@ public:
     explicit QuizScreen(const QuizVariant& variant);
     ~QuizScreen() override;
 
-    // Opens the question table, then runs the round's load step. Throws LoadError when the
-    // questions cannot be read.
+    // Opens the question table, then starts the round for the pupil named in the arguments.
+    // Throws LoadError when the questions cannot be read.
     void load() override;
 
     const QuizVariant& variant() const { return variant_; }
-    QuizRound& round() { return *round_; }
-    store::RecordCursor& cursor() { return cursor_; }
+    QuizModel& round() { return model_; }
+    store::RecordCursor& cursor() { return model_.cursor(); }
+    // True while a picture for the box is still being drawn.
+    bool picturePending() const;
 
     Label* lblTitel = nullptr;
     QLineEdit* questionBox = nullptr; // txtausgabe, Text1 or txtfrage
@@ -48,6 +52,14 @@ protected:
 private:
     void onAnswerClicked(std::int16_t index);
     void onBackClicked();
+    // Does what the round asks for until it waits for the next click.
+    void runRound();
+    // Shows the round's state in the controls.
+    void showRound();
+    SaveOutcome saveRound();
+    // A round the results file did not take goes to the pending file, off the window's thread.
+    void keepUnsaved();
+    void requestPicture(const PictureWanted& wanted);
     // Puts the question and both answers into the window's description, which a screen reader
     // reads whenever the window becomes active: on opening and after each verdict box.
     void describeQuestion();
@@ -56,8 +68,11 @@ private:
     template <typename F> void guarded(F&& step);
 
     const QuizVariant& variant_;
-    store::RecordCursor cursor_;
-    std::unique_ptr<QuizRound> round_;
+    std::unique_ptr<RandomSource> random_;
+    QuizModel model_;
+    int shownRecords_ = 0;
+    // The one picture the box waits for; a newer request or the placeholder replaces it.
+    std::unique_ptr<PictureRequest> picture_;
     bool centred_ = false;
 };
 

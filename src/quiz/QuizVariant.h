@@ -3,6 +3,7 @@
 
 #include "platform/Screens.h"
 #include "platform/SystemColors.h"
+#include "quiz/model/QuizModel.h"
 #include "store/AnswerPlacement.h"
 #include "store/Questions.h"
 
@@ -15,8 +16,6 @@ namespace wortava::quiz {
 
 using store::Placement;
 using store::wrongAnswerLeft;
-enum class ClampTarget { LastRecord, FirstRecord };
-enum class ClampOrder { AfterLastFirst, BeforeFirstFirst };
 enum class WindowKind { FixedCentred, SizableDefault };
 enum class Focusable { Back, Question, Answer0, Answer1, Picture };
 
@@ -24,19 +23,8 @@ enum class Focusable { Back, Question, Answer0, Answer1, Picture };
 struct QuizVariant {
     ScreenId screen;
     const char* screenName; // the form's name, also the window's object name
-    store::QuestionTable table;
-    // The caption's word before the question number: at opening, after an answer, at a new round.
-    const char* loadStem;
-    const char* answerStem;
-    const char* replayStem;
-    Placement placement; // store::placementOf(table): the worksheets place answers alike
-    // Where the cursor goes when a move leaves it off the table's ends, and which end is tested first.
-    ClampTarget clampTarget;
-    ClampOrder clampOrder;
+    RoundRules rules;
     const char* questionBox; // the question box's object name
-    bool hasPictures;
-    const char* resultsSuffix;   // appended to the pupil's name to form the results file's name
-    bool blankBeforeWrongNumber; // in the log line of a wrong answer
 
     // Layout, in twips.
     const char* title;

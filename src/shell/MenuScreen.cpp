@@ -49,7 +49,7 @@ MenuScreen::MenuScreen(std::shared_ptr<const AccessSettings> access)
     setFont(dialogFont());
 
     // Created in tab order, so the focus chain starts in the name box.
-    txtname = makeTextBox(this, kMenuNameBox, twipsRect(3720, 2760, 2415, 285));
+    txtname = makeTextBox(this, QStringLiteral("txtname"), twipsRect(3720, 2760, 2415, 285));
     txtname->setMaxLength(std::numeric_limits<int>::max());
     txtname->setAccessibleName(QStringLiteral("Name"));
 
@@ -154,9 +154,11 @@ void MenuScreen::openQuiz(ScreenId target) {
     if (txtname->text().isEmpty()) {
         messageBoxes().show(this, QStringLiteral("Bitte gib deinen Namen an."),
                             QStringLiteral("Eingabe fehlt."), MessageButtons::Ok);
+        // The button keeps the focus from its click: typing the name at once must reach the box.
+        txtname->setFocus();
         return;
     }
-    screenSwitch(this, target);
+    screenSwitch(this, target, ScreenArguments{txtname->text()});
 }
 
 void MenuScreen::onEditorClicked() {

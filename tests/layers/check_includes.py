@@ -20,13 +20,14 @@ ALLOWED = {
     "platform": {"platform/text", "platform/access", "platform/wmf"},
     "store": {"platform/text"},
     "shell": {"platform", "platform/access", "store"},
-    "quiz": {"platform", "platform/text", "platform/wmf", "store"},
+    "quiz/model": {"platform/text", "platform/wmf", "store"},
+    "quiz": {"platform", "platform/text", "platform/wmf", "store", "quiz/model"},
     "editor": {"platform", "platform/text", "platform/wmf", "store"},
-    "app": {"platform", "platform/access", "platform/wmf", "store", "shell", "quiz", "editor"},
+    "app": {"platform", "platform/access", "platform/wmf", "store", "shell", "quiz", "quiz/model", "editor"},
 }
 # Command-line tools never reach a Widgets library.
 TOOLS = {"platform/text", "platform/access", "platform/wmf", "store"}
-CORE_ONLY = {"platform/text", "platform/access", "store"}
+CORE_ONLY = {"platform/text", "platform/access", "store", "quiz/model"}
 LIBRARIES = sorted(ALLOWED, key=len, reverse=True)  # "platform/wmf" before "platform"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.MULTILINE)

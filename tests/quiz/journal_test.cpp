@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The round journal beside each results file: its lines, its failures, and many writers at once.
 #include "platform/text/Cp1252.h"
-#include "quiz/ResultsFile.h"
+#include "quiz/model/ResultsFile.h"
 #include "quiz_fixture.h"
 #include "results_lock_blocks.h"
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 // A round the results file did not take is kept in the pupil's data folder and stored first next time.
 #include "platform/text/Cp1252.h"
-#include "quiz/ResultsFile.h"
+#include "quiz/model/OffThread.h"
+#include "quiz/model/ResultsFile.h"
 #include "quiz_fixture.h"
 
 #include <QDir>
@@ -71,6 +72,7 @@ TEST_F(Pending, ARoundLeftUnsavedIsStoredBeforeTheNextWithItsOwnJournalLine) {
             quiz->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        OffThread::waitForDetached(); // the closed window keeps its round on a worker
         menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
         if (!menu)
             menu = new quiztest::FakeMenu;
@@ -107,6 +109,7 @@ TEST_F(Pending, ARoundLeftUnsavedIsStoredBeforeTheNextWithItsOwnJournalLine) {
         EXPECT_EQ(end, results.size());
         quiz->cmdback->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        OffThread::waitForDetached(); // the closed window keeps its round on a worker
         menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
     }
 }
@@ -149,6 +152,7 @@ TEST_F(Pending, AReadOnlyResultsFolderKeepsTheRoundUntilItIsWritableAgain) {
     EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("hebt sie für dich auf")));
     EXPECT_EQ(boxes.shown().back().text, QStringLiteral("Der Test ist beendet. Willst du noch einmal?"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    OffThread::waitForDetached(); // the closed window keeps its round on a worker
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(modeOf(pendingPath(file)), 0600);
 
@@ -176,6 +180,7 @@ TEST_F(Pending, WithoutAPlaceToKeepItThePupilIsToldTheRoundIsLostOnLeaving) {
         boxes.texts().join('\n').contains(QStringLiteral("Wenn du aufhörst, gehen sie leider verloren.")));
     quiz->cmdback->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    OffThread::waitForDetached(); // the closed window keeps its round on a worker
 }
 
 TEST_F(Pending, AForeignOrDamagedPendingFileIsNeverAppended) {

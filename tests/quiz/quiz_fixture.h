@@ -7,6 +7,7 @@
 #include "platform/Services.h"
 #include "questiondb.h"
 #include "quiz/QuizScreen.h"
+#include "quiz/model/OffThread.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@
 
 namespace quiztest {
 
-// Stands in for the menu: the quiz screens read the pupil's name from its box.
+// Stands in for the menu, which hands the pupil's name in its box to the quiz it opens.
 class FakeMenu : public wortava::Screen {
 public:
     FakeMenu()
@@ -75,13 +76,15 @@ protected:
             if (auto* s = qobject_cast<wortava::Screen*>(w))
                 s->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        wortava::quiz::OffThread::waitForDetached();
         wortava::services().messageBoxes = nullptr;
     }
 
     // Opens a quiz from the menu as the menu does, with `name` in its name box.
     wortava::quiz::QuizScreen* openQuiz(wortava::ScreenId id, const QString& name = QStringLiteral("Gast")) {
         menu->name()->setText(name);
-        auto* screen = static_cast<wortava::quiz::QuizScreen*>(wortava::screenSwitch(menu, id));
+        auto* screen = static_cast<wortava::quiz::QuizScreen*>(
+            wortava::screenSwitch(menu, id, wortava::ScreenArguments{menu->name()->text()}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return screen;
     }

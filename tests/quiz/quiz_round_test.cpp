@@ -236,46 +236,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{ScreenId::Zeiten, 0.3f, false}, PlacementCase{ScreenId::Zeiten, 0.5f, true},
         PlacementCase{ScreenId::Zeiten, std::nextafter(0.5f, 0.0f), false}));
 
-struct ClampCase {
-    ScreenId id;
-    bool fromAfterLast;
-    const char* expectedQuestion;
-};
-
-class Clamp : public QuizFixture, public ::testing::WithParamInterface<ClampCase> {};
-
-TEST_P(Clamp, ACursorOffTheRecordsIsPutBack) {
-    const ClampCase c = GetParam();
-    testsupport::makeQuestionDb(workDir.path(), threeRows(), threeRows(), threeRows());
-    QuizScreen* quiz = openQuiz(c.id);
-    ASSERT_NE(quiz, nullptr);
-    // The last draw decides the captions: the outer notification draws after the nested one.
-    store::RecordCursor& cursor = quiz->cursor();
-    if (c.fromAfterLast) {
-        cursor.moveLast();
-        draws->push(0.9f); // nested notification
-        draws->push(0.1f); // outer notification
-        cursor.moveNext();
-    } else {
-        cursor.setAbsolutePosition(1);
-        draws->push(0.9f);
-        draws->push(0.1f);
-        cursor.movePrevious();
-    }
-    EXPECT_EQ(quiz->questionBox->text(), QString::fromUtf8(c.expectedQuestion));
-    const bool wrongLeft = wrongAnswerLeft(quiz->variant().placement, 0.1f);
-    const QString letter = QString::fromUtf8(c.expectedQuestion).right(1);
-    EXPECT_EQ(quiz->cmdantwort[0]->text(), (wrongLeft ? "falsch" : "richtig") + letter);
-}
-
-INSTANTIATE_TEST_SUITE_P(Quiz, Clamp,
-                         ::testing::Values(ClampCase{ScreenId::Rechtschr, true, "Frage C"},
-                                           ClampCase{ScreenId::Rechtschr, false, "Frage C"},
-                                           ClampCase{ScreenId::Gramm, true, "Frage A"},
-                                           ClampCase{ScreenId::Gramm, false, "Frage A"},
-                                           ClampCase{ScreenId::Zeiten, true, "Frage C"},
-                                           ClampCase{ScreenId::Zeiten, false, "Frage C"}));
-
 TEST_F(QuizFixture, JudgingIsExactAndTheDrawPicksTheNextRecord) {
     testsupport::makeQuestionDb(
         workDir.path(), {row("Groß?", "Haus", "haus"), row("gleich", "x", "x"), row("dritte", "w", "r")});

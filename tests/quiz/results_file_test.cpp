@@ -2,7 +2,7 @@
 #include "quiz_fixture.h"
 
 #include "platform/text/Cp1252.h"
-#include "quiz/ResultsFile.h"
+#include "quiz/model/ResultsFile.h"
 
 #include <functional>
 #include <sys/stat.h>
@@ -34,7 +34,7 @@ protected:
         };
         const auto answer = [&](bool right, int next) {
             goTo(next);
-            const bool wrongLeft = wrongAnswerLeft(quiz->variant().placement, 0.2f);
+            const bool wrongLeft = wrongAnswerLeft(quiz->variant().rules.placement, 0.2f);
             quiz->cmdantwort[right == wrongLeft ? 1 : 0]->click();
         };
         answer(true, 2);

@@ -7,7 +7,7 @@
 //   holdfor PATH MS        takes the lock once, says "locked", keeps it MS milliseconds
 //   holduntil PATH         takes the lock once, says "locked", keeps it until a line or the end of
 //                          standard input
-#include "quiz/ResultsFile.h"
+#include "quiz/model/ResultsFile.h"
 #include "results_lock_blocks.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "platform/text/Cp1252.h"
-#include "quiz/ResultsFile.h"
+#include "quiz/model/ResultsFile.h"
 #include "quiz_fixture.h"
 #include "results_lock_blocks.h"
 

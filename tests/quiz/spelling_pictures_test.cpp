@@ -262,12 +262,12 @@ TEST_F(SpellingFixture, ASlowPictureNeverHoldsUpTheRound) {
     testsupport::makeQuestionDb(workDir.path(), {}, {row("q1", "a", "b", "langsam")});
     QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
     ASSERT_NE(quiz, nullptr);
-    EXPECT_TRUE(quiz->round().picturePending()) << "the screen opened before its picture was drawn";
+    EXPECT_TRUE(quiz->picturePending()) << "the screen opened before its picture was drawn";
     EXPECT_TRUE(showsPlaceholder(quiz->Picture1)) << "past its deadline the picture counts as unloadable";
     boxes.clear();
     for (int i = 1; i <= 19; ++i) {
         quiz->cmdantwort[0]->click();
-        EXPECT_TRUE(quiz->round().picturePending()) << "answer " << i << " waited for its picture";
+        EXPECT_TRUE(quiz->picturePending()) << "answer " << i << " waited for its picture";
         EXPECT_EQ(boxes.shown().size(), size_t(i + (i == 19 ? 1 : 0)));
     }
     EXPECT_EQ(boxes.shown().back().buttons, MessageButtons::YesNo) << "the round ended";
@@ -309,7 +309,7 @@ TEST_F(SpellingFixture, APictureLateForItsQuestionIsNeverShownOnTheNext) {
                                 {row("q1", "a", "b", "langsam"), row("q2", "c", "d", "hund")});
     QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
     ASSERT_NE(quiz, nullptr);
-    ASSERT_TRUE(quiz->round().picturePending());
+    ASSERT_TRUE(quiz->picturePending());
     ASSERT_TRUE(latch->waitUntilHeld(1));
     draws->push(0.9f); // to q2
     quiz->cmdantwort[0]->click();

@@ -25,16 +25,14 @@ using State = MenuScreen::AccessState;
 
 namespace {
 
-// Stands in for a quiz screen or the editor: reads the pupil's name in its load step, as the
-// quiz screens do.
+// Stands in for a quiz screen or the editor: takes the pupil's name in its load step from what
+// the menu handed over, as the quiz screens do.
 class DummyTarget : public Screen {
 public:
     explicit DummyTarget(ScreenId id)
         : Screen(id) {}
     void load() override {
-        Screen* menu = ScreenRegistry::find(ScreenId::Menu);
-        auto* box = menu ? menu->findChild<QLineEdit*>(QStringLiteral("txtname")) : nullptr;
-        loadedName = box ? box->text() : QStringLiteral("<no menu>");
+        loadedName = arguments().learnerName;
         loadedFor = screenId();
         ++loads;
     }
@@ -357,11 +355,13 @@ TEST_F(MenuTest, EmptyNameIsRefusedByEveryQuizButton) {
         SCOPED_TRACE(button->objectName().toStdString());
         boxes.clear();
         EXPECT_TRUE(button->isEnabled());
+        button->setFocus(); // as a mouse click leaves it
         button->click();
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].text, "Bitte gib deinen Namen an.");
         EXPECT_EQ(boxes.shown()[0].caption, "Eingabe fehlt.");
         EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::Ok);
+        EXPECT_EQ(menu->focusWidget(), menu->txtname) << "the name can be typed at once";
         EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
         EXPECT_EQ(menu->txtname->text(), "");
         EXPECT_EQ(menu->accessState(), State::Hidden);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "tools_support.h"
 
-#include "quiz/EvaluationLog.h"
 #include "quiz/QuizVariant.h"
-#include "quiz/ResultsFile.h"
+#include "quiz/model/EvaluationLog.h"
+#include "quiz/model/ResultsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,8 +51,9 @@ QString playRound(const QString& programFolder, const QString& learnerName,
     const QuizVariant& variant = table == wortava::store::QuestionTable::Grammatik ? kGrammar
                                  : table == wortava::store::QuestionTable::Zeiten  ? kTenses
                                                                                    : kSpelling;
-    const bool blankBeforeWrong = variant.blankBeforeWrongNumber;
-    const QString path = resultsPath(programFolder, learnerName, QString::fromLatin1(variant.resultsSuffix));
+    const bool blankBeforeWrong = variant.rules.blankBeforeWrongNumber;
+    const QString path =
+        resultsPath(programFolder, learnerName, QString::fromLatin1(variant.rules.resultsSuffix));
     QString log = afterOpening ? EvaluationLog::header() : QString();
     RoundCounts counts;
     for (int i = 0; i < answers.size(); ++i) {

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "quiz/EvaluationLog.h"
-
-#include <QLabel>
+#include "quiz/model/EvaluationLog.h"
 
 namespace wortava::quiz {
 
@@ -25,21 +23,13 @@ QString EvaluationLog::answerLine(const std::optional<QString>& question,
 }
 
 void EvaluationLog::appendHeader() {
-    setText(text() + header());
+    text_ += header();
 }
 
 void EvaluationLog::appendAnswer(const std::optional<QString>& question,
                                  const std::optional<QString>& correct, const QString& given, bool right,
                                  std::int16_t number, bool blankBeforeWrongNumber) {
-    setText(text() + answerLine(question, correct, given, right, number, blankBeforeWrongNumber));
-}
-
-QString EvaluationLog::text() const {
-    return label_->text();
-}
-
-void EvaluationLog::setText(const QString& text) {
-    label_->setText(text);
+    text_ += answerLine(question, correct, given, right, number, blankBeforeWrongNumber);
 }
 
 } // namespace wortava::quiz

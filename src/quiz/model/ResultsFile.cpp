@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "quiz/ResultsFile.h"
+#include "quiz/model/ResultsFile.h"
 
 #include "platform/text/Cp1252.h"
 #include "platform/text/SystemErrors.h"
