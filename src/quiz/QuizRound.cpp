@@ -7,7 +7,7 @@
 #include "platform/Screens.h"
 #include "platform/Services.h"
 #include "platform/wmf/PictureLookup.h"
-#include "platform/wmf/PictureRequest.h"
+#include "platform/wmf/PictureSlot.h"
 #include "quiz/ResultsFile.h"
 #include "store/RecordCursor.h"
 #include "store/StoreError.h"
@@ -279,36 +279,30 @@ void QuizRound::loadQuestionPicture() {
         throw PictureFailure();
     const QString path =
         findQuestionPicture(QDir(programFolder_).filePath(QStringLiteral("bilder")), PictureName).path;
-    requestPicture(path, PictureKind::Question);
+    requestPicture(path);
 }
 
 void QuizRound::showPlaceholder() {
-    requestPicture(QDir(programFolder_).filePath(QStringLiteral("bilder/unbenannt.bmp")),
-                   PictureKind::Placeholder);
+    requestPicture(QString());
 }
 
 // Pictures are drawn on a worker: the window waits at most a frame, then goes on and takes the picture
-// when it comes. One that fails or misses its deadline is a picture that cannot be loaded.
-void QuizRound::requestPicture(const QString& path, PictureKind kind) {
-    if (picture_) {
-        // Replaced, perhaps from within its own signal: its result must never show.
-        picture_->cancel();
-        picture_.release()->deleteLater();
+// when it comes. Without a placeholder the box shows its background; the round goes on.
+void QuizRound::requestPicture(const QString& question) {
+    if (!picture_) {
+        picture_ = std::make_unique<PictureSlot>();
+        QObject::connect(picture_.get(), &PictureSlot::shown, c_.picture, [this](const QImage& image) {
+            if (image.isNull())
+                c_.picture->clearPicture();
+            else
+                c_.picture->setPicture(image);
+        });
     }
     PictureOptions options;
     options.devicePixelRatio = c_.picture->devicePixelRatioF();
-    options.shown = c_.picture->size(); // a larger picture shows its top-left corner
-    picture_ = std::make_unique<PictureRequest>(path, options, services().pictureDeadline);
-    QObject::connect(picture_.get(), &PictureRequest::finished, c_.picture,
-                     [this, kind](const QImage& image, const QString&) {
-                         if (!image.isNull())
-                             c_.picture->setPicture(image);
-                         else if (kind == PictureKind::Question)
-                             showPlaceholder();
-                         else // without a placeholder the box shows its background; the round goes on
-                             c_.picture->clearPicture();
-                     });
-    picture_->waitFor(PictureRequest::kFrameWait);
+    options.box = c_.picture->size(); // a larger picture fits, a metafile shows its top-left corner
+    picture_->request(question, QDir(programFolder_).filePath(QStringLiteral("bilder/unbenannt.bmp")),
+                      options, services().pictureDeadline);
 }
 
 } // namespace wortava::quiz

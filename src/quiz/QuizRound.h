@@ -16,7 +16,7 @@ class QWidget;
 
 namespace wortava {
 class PictureBox;
-class PictureRequest;
+class PictureSlot;
 class RandomSource;
 namespace store {
 class RecordCursor;
@@ -73,8 +73,8 @@ private:
     bool storeRound(QString* error, QString* journalError);
     void loadQuestionPicture();
     void showPlaceholder();
-    enum class PictureKind { Question, Placeholder };
-    void requestPicture(const QString& path, PictureKind kind);
+    // An empty `question`: the placeholder.
+    void requestPicture(const QString& question);
     void setCaption(const char* stem, int number);
     QString answerText(const std::optional<QString>& value) const;
 
@@ -92,8 +92,8 @@ private:
     int keptRight_ = 0;
     int keptWrong_ = 0;
     QDateTime unsavedAt_;
-    // The one picture the box waits for; a newer request or the placeholder replaces it.
-    std::unique_ptr<PictureRequest> picture_;
+    // The picture box's slot: the question's picture, else the placeholder, else nothing.
+    std::unique_ptr<PictureSlot> picture_;
 };
 
 } // namespace wortava::quiz

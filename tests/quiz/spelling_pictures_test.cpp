@@ -2,11 +2,13 @@
 #include "quiz_fixture.h"
 
 #include "PictureLatch.h"
+#include "WmfWriter.h"
 #include "platform/Controls.h"
 #include "platform/wmf/PictureRequest.h"
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <sys/stat.h>
 
 using namespace wortava;
@@ -95,7 +97,7 @@ protected:
     static bool showsPicture(PictureBox* box) { return shown(box, {5, 5}) == kPicture; }
 };
 
-TEST_F(SpellingFixture, PicturesAreDrawnUnscaledAndClippedOnTheBoxColour) {
+TEST_F(SpellingFixture, PicturesFitTheBoxOrKeepTheirSizeOnTheBoxColour) {
     testsupport::makeQuestionDb(workDir.path(), {},
                                 {row("q1", "a", "b", "hund"), row("q2", "c", "d", "maus")});
     QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
@@ -103,13 +105,98 @@ TEST_F(SpellingFixture, PicturesAreDrawnUnscaledAndClippedOnTheBoxColour) {
     PictureBox* box = quiz->Picture1;
     EXPECT_EQ(box->size(), QSize(193, 233));
     EXPECT_EQ(quiz->round().PictureName, QStringLiteral("hund"));
-    EXPECT_EQ(shown(box, {192, 232}), kPicture) << "a larger picture fills the box to its edges";
+    EXPECT_EQ(shown(box, {192, 192}), kPicture) << "a larger picture fits the box whole";
+    EXPECT_EQ(shown(box, {100, 200}), box->background()) << "and keeps its aspect";
     draws->push(0.9f); // floor(0.9 * 2 + 1) = 2
     quiz->cmdantwort[0]->click();
     EXPECT_EQ(quiz->round().PictureName, QStringLiteral("maus"));
     EXPECT_EQ(shown(box, {5, 5}), kPicture);
     EXPECT_EQ(shown(box, {100, 100}), box->background()) << "a smaller picture leaves the box colour";
     EXPECT_EQ(box->background(), systemColor(SystemColor::InfoBackground));
+}
+
+// Four colours in the quarters of `area`, so that a cut and a shrunk picture look different.
+void drawQuarters(QPainter& painter, const QRectF& area) {
+    const QColor colors[] = {Qt::red, QColor(0, 160, 0), Qt::blue, Qt::yellow};
+    const QSizeF half = area.size() / 2;
+    for (int i = 0; i < 4; ++i)
+        painter.fillRect(QRectF(area.topLeft() + QPointF(i % 2 * half.width(), i / 2 * half.height()), half),
+                         colors[i]);
+}
+
+// Mean difference per channel (0..255) of two images of the same size.
+double meanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+TEST_F(SpellingFixture, ALargePictureShowsWholeAndALargeMetafileItsTopLeftCorner) {
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    {
+        QPainter painter(&photo);
+        drawQuarters(painter, photo.rect());
+    }
+    photo.save(bilder("scheune.jpg"), "JPEG", 95);
+    const char* quarters =
+        "<rect width='400' height='500' fill='red'/><rect x='400' width='400' height='500' "
+        "fill='#00a000'/><rect y='500' width='400' height='500' fill='blue'/><rect x='400' "
+        "y='500' width='400' height='500' fill='yellow'/>";
+    testsupport::writeFile(bilder("pferd.svg"),
+                           QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='800' "
+                                      "height='1000'>") +
+                               quarters + "</svg>");
+    WmfWriter metafile;
+    metafile.placeable(0, 0, 400, 300, 96)
+        .solid(Qt::red)
+        .rectangle(0, 0, 200, 150)
+        .solid(QColor(0, 160, 0))
+        .rectangle(200, 0, 400, 150)
+        .solid(Qt::blue)
+        .rectangle(0, 150, 200, 300)
+        .solid(Qt::yellow)
+        .rectangle(200, 150, 400, 300);
+    testsupport::writeFile(bilder("karte.wmf"), metafile.finish());
+    testsupport::makeQuestionDb(
+        workDir.path(), {},
+        {row("q1", "a", "b", "scheune"), row("q2", "c", "d", "pferd"), row("q3", "e", "f", "karte")});
+    QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
+    ASSERT_NE(quiz, nullptr);
+    PictureBox* box = quiz->Picture1;
+    struct Case {
+        const char* name;
+        QRectF quarters; // where the box shows the picture's quarters
+    };
+    const Case cases[] = {
+        {"scheune", QRectF(0, 0, 193, 144.75)}, // shrunk by 193 / 1600
+        {"pferd", QRectF(0, 0, 186.4, 233)},    // by 233 / 1000
+        {"karte", QRectF(0, 0, 400, 300)},      // at its size, cut at the box
+    };
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(quiz->round().PictureName, QString::fromLatin1(c.name));
+        settlePictures();
+        const QImage grabbed = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage expected(box->size() * grabbed.devicePixelRatio(), QImage::Format_RGB32);
+        expected.setDevicePixelRatio(grabbed.devicePixelRatio());
+        expected.fill(box->background());
+        {
+            QPainter painter(&expected);
+            painter.setClipRect(box->rect());
+            drawQuarters(painter, c.quarters);
+        }
+        EXPECT_LT(meanDifference(grabbed, expected), 2.0);
+        draws->push((i + 1.5f) / 3); // record i + 2
+        quiz->cmdantwort[0]->click();
+    }
 }
 
 TEST_F(SpellingFixture, WithoutAMetafileAnSvgPngOrJpegIsShown) {

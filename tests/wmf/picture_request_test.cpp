@@ -72,15 +72,15 @@ TEST_F(PictureRequests, DeliverOnceOnTheRequestingThread) {
     };
     const Case cases[] = {
         {"bild.wmf", {}, {200, 100}},
-        {"bild.wmf", {2.0, {}, nullptr, {}}, {200, 100}},
-        {"bild.wmf", {1.0, {50, 50}, nullptr, {}}, {50, 25}},
-        {"bild.wmf", {1.0, {400, 400}, nullptr, {}}, {200, 100}}, // smaller ones are not enlarged
-        {"foto.png", {1.0, {100, 100}, nullptr, {}}, {100, 25}},
+        {"bild.wmf", {2.0, {}, nullptr, {}, {}}, {200, 100}},
+        {"bild.wmf", {1.0, {50, 50}, nullptr, {}, {}}, {50, 25}},
+        {"bild.wmf", {1.0, {400, 400}, nullptr, {}, {}}, {200, 100}}, // smaller ones are not enlarged
+        {"foto.png", {1.0, {100, 100}, nullptr, {}, {}}, {100, 25}},
         // Of a large SVG only what the box shows is drawn; other pictures come whole.
-        {"gross.svg", {1.0, {}, nullptr, {193, 233}}, {193, 233}},
-        {"gross.svg", {2.0, {}, nullptr, {193, 233}}, {193, 233}},
-        {"gross.svg", {1.0, {}, nullptr, {}}, {1000, 800}},
-        {"bild.wmf", {1.0, {}, nullptr, {50, 50}}, {200, 100}},
+        {"gross.svg", {1.0, {}, nullptr, {193, 233}, {}}, {193, 233}},
+        {"gross.svg", {2.0, {}, nullptr, {193, 233}, {}}, {193, 233}},
+        {"gross.svg", {1.0, {}, nullptr, {}, {}}, {1000, 800}},
+        {"bild.wmf", {1.0, {}, nullptr, {50, 50}, {}}, {200, 100}},
         {"fehlt.wmf", {}, {}},
     };
     for (const Case& c : cases) {

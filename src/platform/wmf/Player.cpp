@@ -607,6 +607,15 @@ private:
     bool regionRecord(ByteReader& r);
     bool fillRegion(const QPainterPath& logicalPath, const QBrush& brush, QPainter::CompositionMode mode);
     bool record(const Record& rec);
+    // One family of records each: the result, or nothing when the record is not of the family.
+    std::optional<bool> stateRecord(RecordType fn, ByteReader& r);
+    std::optional<bool> objectRecord(RecordType fn, ByteReader& r);
+    std::optional<bool> shapeRecord(RecordType fn, ByteReader& r);
+    std::optional<bool> textOutRecord(RecordType fn, ByteReader& r);
+    std::optional<bool> bitmapRecord(const Record& rec, RecordType fn, ByteReader& r);
+    std::optional<bool> regionDrawRecord(RecordType fn, ByteReader& r);
+    // The end of a record that was read whole: fine unless its fields ran past its end.
+    bool finished(const ByteReader& r) { return r.ok() || broken(); }
 
     const Metafile& file_;
     Frame frame_;
@@ -662,8 +671,23 @@ bool Player::play(QString* error) {
 bool Player::record(const Record& rec) {
     ByteReader r(file_.params(rec));
     const RecordType fn = rec.type();
-    // The blit records without a bitmap are exactly as long as their parameter count says.
-    const bool noBitmap = rec.length == qsizetype(rec.function >> 8) * 2;
+    std::optional<bool> played = stateRecord(fn, r);
+    if (!played)
+        played = objectRecord(fn, r);
+    if (!played)
+        played = shapeRecord(fn, r);
+    if (!played)
+        played = textOutRecord(fn, r);
+    if (!played)
+        played = bitmapRecord(rec, fn, r);
+    if (!played)
+        played = regionDrawRecord(fn, r);
+    // Unknown records are skipped by their size.
+    return played ? *played : finished(r);
+}
+
+// The device context's values, the mapping, saving and restoring; records without effect here.
+std::optional<bool> Player::stateRecord(RecordType fn, ByteReader& r) {
     switch (fn) {
     case RecordType::SetBkMode:
         st_.bkMode = BackgroundMode(r.u16());
@@ -753,6 +777,29 @@ bool Player::record(const Record& rec) {
             return false;
         break;
     }
+    case RecordType::SelectPalette:
+    case RecordType::RealizePalette:
+    case RecordType::SetPalEntries:
+    case RecordType::ResizePalette:
+    case RecordType::AnimatePalette:
+    case RecordType::SetRelAbs:
+    case RecordType::SetLayout:
+        break;
+    case RecordType::SetTextJustification:
+        st_.breakCount = r.u16();
+        st_.breakExtra = r.s16();
+        break;
+    case RecordType::Escape:
+        break;
+    default:
+        return std::nullopt;
+    }
+    return finished(r);
+}
+
+// The object table: creating, selecting and deleting pens, brushes, fonts, palettes and regions.
+std::optional<bool> Player::objectRecord(RecordType fn, ByteReader& r) {
+    switch (fn) {
     case RecordType::CreatePenIndirect: {
         PenObj pen;
         const quint16 style = r.u16();
@@ -857,20 +904,6 @@ bool Player::record(const Record& rec) {
             return selectClipRegion(*region);
         break;
     }
-    case RecordType::SelectPalette:
-    case RecordType::RealizePalette:
-    case RecordType::SetPalEntries:
-    case RecordType::ResizePalette:
-    case RecordType::AnimatePalette:
-    case RecordType::SetRelAbs:
-    case RecordType::SetLayout:
-        break;
-    case RecordType::SetTextJustification:
-        st_.breakCount = r.u16();
-        st_.breakExtra = r.s16();
-        break;
-    case RecordType::Escape:
-        break;
     case RecordType::DeleteObject: {
         const int index = r.u16();
         if (!r.ok())
@@ -878,42 +911,15 @@ bool Player::record(const Record& rec) {
         deleteObject(index);
         break;
     }
-    case RecordType::SelectClipRegion: {
-        const Object* obj = object(r.u16());
-        if (!r.ok())
-            return broken();
-        const auto* region = obj ? std::get_if<RegionObj>(obj) : nullptr;
-        return region ? selectClipRegion(*region) : setClip(std::nullopt);
+    default:
+        return std::nullopt;
     }
-    case RecordType::IntersectClipRect:
-    case RecordType::ExcludeClipRect: {
-        const qint16 b = r.s16(), rt = r.s16(), t = r.s16(), l = r.s16();
-        if (!r.ok())
-            return broken();
-        QPainterPath rect;
-        rect.addRect(mapRect(l, t, rt, b));
-        QPainterPath current;
-        if (st_.clip) {
-            current = *st_.clip;
-        } else {
-            current.addRect(QRectF(-kCoordLimit, -kCoordLimit, 2 * kCoordLimit, 2 * kCoordLimit));
-        }
-        if (!spend(current.elementCount() * 4))
-            return false;
-        return setClip(fn == RecordType::IntersectClipRect ? current.intersected(rect)
-                                                           : current.subtracted(rect));
-    }
-    case RecordType::OffsetClipRgn: {
-        const qint16 y = r.s16(), x = r.s16();
-        if (!r.ok())
-            return broken();
-        if (st_.clip) {
-            QPainterPath moved = *st_.clip;
-            moved.translate(x * scaleX(), y * scaleY());
-            return setClip(moved);
-        }
-        break;
-    }
+    return finished(r);
+}
+
+// Lines, polygons, rectangles, ellipses, arcs and pixels.
+std::optional<bool> Player::shapeRecord(RecordType fn, ByteReader& r) {
+    switch (fn) {
     case RecordType::MoveTo: {
         const qint16 y = r.s16(), x = r.s16();
         st_.cp = QPointF(x, y);
@@ -1008,6 +1014,18 @@ bool Player::record(const Record& rec) {
         }
         break;
     }
+    case RecordType::FloodFill:
+    case RecordType::ExtFloodFill:
+        break; // needs the device's pixels; the vector pictures we meet do not rely on it
+    default:
+        return std::nullopt;
+    }
+    return finished(r);
+}
+
+// TEXTOUT and EXTTEXTOUT: their fields, then textRecord() draws.
+std::optional<bool> Player::textOutRecord(RecordType fn, ByteReader& r) {
+    switch (fn) {
     case RecordType::TextOut: {
         const int len = r.s16();
         if (!r.ok() || len < 0 || !r.has(len + (len & 1) + 4))
@@ -1047,6 +1065,17 @@ bool Player::record(const Record& rec) {
         }
         return textRecord(QPointF(x, y), text, dx, options, box);
     }
+    default:
+        return std::nullopt;
+    }
+    return finished(r);
+}
+
+// The blits: pattern, device-dependent and device-independent bitmaps.
+std::optional<bool> Player::bitmapRecord(const Record& rec, RecordType fn, ByteReader& r) {
+    // The blit records without a bitmap are exactly as long as their parameter count says.
+    const bool noBitmap = rec.length == qsizetype(rec.function >> 8) * 2;
+    switch (fn) {
     case RecordType::PatBlt: {
         const auto rop = RasterOp(r.u32());
         const qint16 h = r.s16(), w = r.s16(), y = r.s16(), x = r.s16();
@@ -1124,6 +1153,51 @@ bool Player::record(const Record& rec) {
         return blit(QRectF(map(x, y), map(x + w, y + h)), std::move(img), QRect(xDib, yDib, w, h),
                     RasterOp::SrcCopy, true);
     }
+    default:
+        return std::nullopt;
+    }
+    return finished(r);
+}
+
+// Clipping and the drawn regions.
+std::optional<bool> Player::regionDrawRecord(RecordType fn, ByteReader& r) {
+    switch (fn) {
+    case RecordType::SelectClipRegion: {
+        const Object* obj = object(r.u16());
+        if (!r.ok())
+            return broken();
+        const auto* region = obj ? std::get_if<RegionObj>(obj) : nullptr;
+        return region ? selectClipRegion(*region) : setClip(std::nullopt);
+    }
+    case RecordType::IntersectClipRect:
+    case RecordType::ExcludeClipRect: {
+        const qint16 b = r.s16(), rt = r.s16(), t = r.s16(), l = r.s16();
+        if (!r.ok())
+            return broken();
+        QPainterPath rect;
+        rect.addRect(mapRect(l, t, rt, b));
+        QPainterPath current;
+        if (st_.clip) {
+            current = *st_.clip;
+        } else {
+            current.addRect(QRectF(-kCoordLimit, -kCoordLimit, 2 * kCoordLimit, 2 * kCoordLimit));
+        }
+        if (!spend(current.elementCount() * 4))
+            return false;
+        return setClip(fn == RecordType::IntersectClipRect ? current.intersected(rect)
+                                                           : current.subtracted(rect));
+    }
+    case RecordType::OffsetClipRgn: {
+        const qint16 y = r.s16(), x = r.s16();
+        if (!r.ok())
+            return broken();
+        if (st_.clip) {
+            QPainterPath moved = *st_.clip;
+            moved.translate(x * scaleX(), y * scaleY());
+            return setClip(moved);
+        }
+        break;
+    }
     case RecordType::FillRegion:
     case RecordType::FrameRegion:
     case RecordType::PaintRegion:
@@ -1160,15 +1234,10 @@ bool Player::record(const Record& rec) {
         }
         break;
     }
-    case RecordType::FloodFill:
-    case RecordType::ExtFloodFill:
-        break; // needs the device's pixels; the vector pictures we meet do not rely on it
     default:
-        break; // unknown records are skipped by their size
+        return std::nullopt;
     }
-    if (!r.ok())
-        return broken();
-    return true;
+    return finished(r);
 }
 
 bool Player::arcRecord(RecordType function, ByteReader& r) {
