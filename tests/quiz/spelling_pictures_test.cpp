@@ -2,6 +2,7 @@
 #include "quiz_fixture.h"
 
 #include "PictureLatch.h"
+#include "Quarters.h"
 #include "WmfWriter.h"
 #include "platform/Controls.h"
 #include "platform/wmf/PictureRequest.h"
@@ -115,54 +116,16 @@ TEST_F(SpellingFixture, PicturesFitTheBoxOrKeepTheirSizeOnTheBoxColour) {
     EXPECT_EQ(box->background(), systemColor(SystemColor::InfoBackground));
 }
 
-// Four colours in the quarters of `area`, so that a cut and a shrunk picture look different.
-void drawQuarters(QPainter& painter, const QRectF& area) {
-    const QColor colors[] = {Qt::red, QColor(0, 160, 0), Qt::blue, Qt::yellow};
-    const QSizeF half = area.size() / 2;
-    for (int i = 0; i < 4; ++i)
-        painter.fillRect(QRectF(area.topLeft() + QPointF(i % 2 * half.width(), i / 2 * half.height()), half),
-                         colors[i]);
-}
-
-// Mean difference per channel (0..255) of two images of the same size.
-double meanDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return 255;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum +=
-                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
-}
-
 TEST_F(SpellingFixture, ALargePictureShowsWholeAndALargeMetafileItsTopLeftCorner) {
     QImage photo(1600, 1200, QImage::Format_RGB32);
     {
         QPainter painter(&photo);
-        drawQuarters(painter, photo.rect());
+        testsupport::drawQuarters(painter, photo.rect());
     }
     photo.save(bilder("scheune.jpg"), "JPEG", 95);
-    const char* quarters =
-        "<rect width='400' height='500' fill='red'/><rect x='400' width='400' height='500' "
-        "fill='#00a000'/><rect y='500' width='400' height='500' fill='blue'/><rect x='400' "
-        "y='500' width='400' height='500' fill='yellow'/>";
-    testsupport::writeFile(bilder("pferd.svg"),
-                           QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='800' "
-                                      "height='1000'>") +
-                               quarters + "</svg>");
+    testsupport::writeFile(bilder("pferd.svg"), testsupport::quartersSvg(800, 1000));
     WmfWriter metafile;
-    metafile.placeable(0, 0, 400, 300, 96)
-        .solid(Qt::red)
-        .rectangle(0, 0, 200, 150)
-        .solid(QColor(0, 160, 0))
-        .rectangle(200, 0, 400, 150)
-        .solid(Qt::blue)
-        .rectangle(0, 150, 200, 300)
-        .solid(Qt::yellow)
-        .rectangle(200, 150, 400, 300);
+    testsupport::quartersWmf(metafile.placeable(0, 0, 400, 300, 96), 400, 300);
     testsupport::writeFile(bilder("karte.wmf"), metafile.finish());
     testsupport::makeQuestionDb(
         workDir.path(), {},
@@ -191,9 +154,9 @@ TEST_F(SpellingFixture, ALargePictureShowsWholeAndALargeMetafileItsTopLeftCorner
         {
             QPainter painter(&expected);
             painter.setClipRect(box->rect());
-            drawQuarters(painter, c.quarters);
+            testsupport::drawQuarters(painter, c.quarters);
         }
-        EXPECT_LT(meanDifference(grabbed, expected), 2.0);
+        EXPECT_LT(testsupport::meanDifference(grabbed, expected), 2.0);
         draws->push((i + 1.5f) / 3); // record i + 2
         quiz->cmdantwort[0]->click();
     }

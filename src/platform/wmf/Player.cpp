@@ -602,6 +602,21 @@ private:
     bool arcRecord(RecordType function, ByteReader& r);
     bool textRecord(QPointF logical, QByteArrayView bytes, const std::vector<double>& dx, quint16 options,
                     std::optional<QRectF> box);
+    struct TextFont {
+        QFont font;
+        QFontMetricsF fm;
+        SymbolGlyphs glyphs;
+        double em;   // frame pixels
+        double unit; // frame pixels per design pixel
+    };
+    TextFont textFont(double sx, double sy) const;
+    struct TextAdvances {
+        std::vector<double> advances;
+        double total;
+        bool perGlyph;
+    };
+    TextAdvances textAdvances(const std::vector<TextUnit>& units, const std::vector<double>& dx,
+                              const QFontMetricsF& fm, double unit, double sx) const;
     bool blit(QRectF dest, std::optional<QImage> image, QRect src, RasterOp rop, bool bottomUpSource);
     bool patternBlit(QRectF dest, RasterOp rop);
     bool regionRecord(ByteReader& r);
@@ -1275,16 +1290,8 @@ bool Player::arcRecord(RecordType function, ByteReader& r) {
     return drawPath(path, function != RecordType::Arc, true);
 }
 
-bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector<double>& dx, quint16 options,
-                        std::optional<QRectF> box) {
-    if (!spend(bytes.size() * kGlyphCost + kDrawCost))
-        return false;
-    const bool updateCp = hasFlag(st_.textAlign, TextAlign::UpdateCp);
-    if (updateCp)
-        logical = st_.cp;
-    const double sx = scaleX(), sy = scaleY();
-    const QPointF ref = map(logical.x(), logical.y());
-
+// The font of the selected one as drawn at the current mapping: a design-size face and the scale to it.
+Player::TextFont Player::textFont(double sx, double sy) const {
     const FontObj& f = st_.font;
     const SymbolGlyphs glyphs = symbolGlyphsFor(f.face, f.charset, isInstalled(f.face));
     // Mapped symbol text is drawn from fonts that have those characters (others stand in for the rest).
@@ -1316,13 +1323,12 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
             fm = QFontMetricsF(font);
         }
     }
+    return {font, fm, glyphs, em, unit};
+}
 
-    std::vector<TextUnit> units = decodeText(bytes, f.charset, glyphs);
-    if (glyphs != SymbolGlyphs::None)
-        for (TextUnit& u : units)
-            if (!drawable(u.text, font))
-                u.text = QStringLiteral(" ");
-    // Advances in design pixels.
+// Each unit's advance in design pixels and their sum; none each when the text is drawn in one piece.
+Player::TextAdvances Player::textAdvances(const std::vector<TextUnit>& units, const std::vector<double>& dx,
+                                          const QFontMetricsF& fm, double unit, double sx) const {
     std::vector<double> advances;
     double total = 0;
     const double extra = unit > 0 ? st_.charExtra * std::abs(sx) / unit : 0;
@@ -1352,6 +1358,36 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
         if (!perGlyph)
             total = fm.horizontalAdvance(all);
     }
+    return {std::move(advances), total, perGlyph};
+}
+
+bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector<double>& dx, quint16 options,
+                        std::optional<QRectF> box) {
+    if (!spend(bytes.size() * kGlyphCost + kDrawCost))
+        return false;
+    const bool updateCp = hasFlag(st_.textAlign, TextAlign::UpdateCp);
+    if (updateCp)
+        logical = st_.cp;
+    const double sx = scaleX(), sy = scaleY();
+    const QPointF ref = map(logical.x(), logical.y());
+
+    const FontObj& f = st_.font;
+    TextFont tf = textFont(sx, sy);
+    const SymbolGlyphs glyphs = tf.glyphs;
+    const QFont& font = tf.font;
+    const QFontMetricsF& fm = tf.fm;
+    const double em = tf.em;
+    const double unit = tf.unit;
+
+    std::vector<TextUnit> units = decodeText(bytes, f.charset, glyphs);
+    if (glyphs != SymbolGlyphs::None)
+        for (TextUnit& u : units)
+            if (!drawable(u.text, font))
+                u.text = QStringLiteral(" ");
+    const TextAdvances laid = textAdvances(units, dx, fm, unit, sx);
+    const std::vector<double>& advances = laid.advances;
+    const double total = laid.total;
+    const bool perGlyph = laid.perGlyph;
 
     double x0 = 0;
     const TextAlign horizontal = horizontalAlignOf(st_.textAlign);
