@@ -3,7 +3,6 @@
 
 #include "PictureLatch.h"
 #include "Quarters.h"
-#include "WmfWriter.h"
 #include "platform/Controls.h"
 #include "platform/wmf/PictureRequest.h"
 
@@ -117,16 +116,7 @@ TEST_F(SpellingFixture, PicturesFitTheBoxOrKeepTheirSizeOnTheBoxColour) {
 }
 
 TEST_F(SpellingFixture, ALargePictureShowsWholeAndALargeMetafileItsTopLeftCorner) {
-    QImage photo(1600, 1200, QImage::Format_RGB32);
-    {
-        QPainter painter(&photo);
-        testsupport::drawQuarters(painter, photo.rect());
-    }
-    photo.save(bilder("scheune.jpg"), "JPEG", 95);
-    testsupport::writeFile(bilder("pferd.svg"), testsupport::quartersSvg(800, 1000));
-    WmfWriter metafile;
-    testsupport::quartersWmf(metafile.placeable(0, 0, 400, 300, 96), 400, 300);
-    testsupport::writeFile(bilder("karte.wmf"), metafile.finish());
+    testsupport::writeLargePictures(QDir(bilder(QString())));
     testsupport::makeQuestionDb(
         workDir.path(), {},
         {row("q1", "a", "b", "scheune"), row("q2", "c", "d", "pferd"), row("q3", "e", "f", "karte")});

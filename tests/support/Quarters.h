@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
+#include "WmfWriter.h"
+#include "testsupport.h"
+
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
@@ -19,26 +23,32 @@ inline void drawQuarters(QPainter& painter, const QRectF& area) {
                          colors[i]);
 }
 
-// The quarters as an SVG and as the rectangles of a metafile writer (see WmfWriter::solid()).
-inline QByteArray quartersSvg(int width, int height) {
-    const QByteArray w = QByteArray::number(width / 2), h = QByteArray::number(height / 2);
-    return "<svg xmlns='http://www.w3.org/2000/svg' width='" + QByteArray::number(width) + "' height='" +
-           QByteArray::number(height) + "'><rect width='" + w + "' height='" + h + "' fill='red'/><rect x='" +
-           w + "' width='" + w + "' height='" + h + "' fill='#00a000'/><rect y='" + h + "' width='" + w +
-           "' height='" + h + "' fill='blue'/><rect x='" + w + "' y='" + h + "' width='" + w + "' height='" +
-           h + "' fill='yellow'/></svg>";
-}
-
-template <typename Writer> Writer& quartersWmf(Writer& w, int width, int height) {
-    const int x = width / 2, y = height / 2;
-    return w.solid(Qt::red)
-        .rectangle(0, 0, x, y)
+// Three pictures larger than the quiz's box, each of quarters in four colours, in `bilder`: a 1600 x 1200
+// JPEG photo "scheune", an 800 x 1000 SVG "pferd" and a 400 x 300 metafile "karte".
+inline void writeLargePictures(const QDir& bilder) {
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    {
+        QPainter painter(&photo);
+        drawQuarters(painter, photo.rect());
+    }
+    photo.save(bilder.filePath(QStringLiteral("scheune.jpg")), "JPEG", 95);
+    writeFile(
+        bilder.filePath(QStringLiteral("pferd.svg")),
+        "<svg xmlns='http://www.w3.org/2000/svg' width='800' height='1000'>"
+        "<rect width='400' height='500' fill='red'/><rect x='400' width='400' height='500' fill='#00a000'/>"
+        "<rect y='500' width='400' height='500' fill='blue'/>"
+        "<rect x='400' y='500' width='400' height='500' fill='yellow'/></svg>");
+    WmfWriter metafile;
+    metafile.placeable(0, 0, 400, 300, 96)
+        .solid(Qt::red)
+        .rectangle(0, 0, 200, 150)
         .solid(QColor(0, 160, 0))
-        .rectangle(x, 0, width, y)
+        .rectangle(200, 0, 400, 150)
         .solid(Qt::blue)
-        .rectangle(0, y, x, height)
+        .rectangle(0, 150, 200, 300)
         .solid(Qt::yellow)
-        .rectangle(x, y, width, height);
+        .rectangle(200, 150, 400, 300);
+    writeFile(bilder.filePath(QStringLiteral("karte.wmf")), metafile.finish());
 }
 
 // Mean difference per channel (0..255) of two images of the same size; 255 for different sizes.

@@ -4,7 +4,6 @@
 #include "Quarters.h"
 #include "Reports.h"
 #include "Thumbnails.h"
-#include "WmfWriter.h"
 #include "testsupport.h"
 #include "tools_support.h"
 
@@ -103,16 +102,7 @@ TEST_F(ReportPictures, ThumbnailsAreMadeAsTheQuizFindsThePictures) {
 }
 
 TEST_F(ReportPictures, AThumbnailIsWhatTheQuizBoxShowsAtThumbnailSize) {
-    QImage photo(1600, 1200, QImage::Format_RGB32);
-    {
-        QPainter painter(&photo);
-        testsupport::drawQuarters(painter, photo.rect());
-    }
-    photo.save(bilder("scheune.jpg"), "JPEG", 95);
-    testsupport::writeFile(bilder("pferd.svg"), testsupport::quartersSvg(800, 1000));
-    WmfWriter metafile;
-    testsupport::quartersWmf(metafile.placeable(0, 0, 400, 300, 96), 400, 300);
-    testsupport::writeFile(bilder("karte.wmf"), metafile.finish());
+    testsupport::writeLargePictures(QDir(root.filePath(QStringLiteral("bilder"))));
     struct Case {
         const char* name;
         QSize size;      // the thumbnail's
