@@ -78,10 +78,12 @@ CaptionLayout layoutCaption(const QString& caption, const QFont& font, const QSi
     if (fitsAsStyleDraws(caption, font, area, flags))
         return {font, {}, true};
     const bool points = font.pointSizeF() > 0;
+    const double start = points ? font.pointSizeF() : font.pixelSize();
     const double floor = points ? kCaptionFloorPointSize : kFloorPixelSize;
     const double step = points ? kPointStep : 1.0;
-    for (double size = (points ? font.pointSizeF() : font.pixelSize()) - step; size >= floor - 1e-9;
-         size -= step) {
+    const int steps = int((start - floor) / step + 1e-9);
+    for (int k = 1; k <= steps; ++k) {
+        const double size = start - k * step;
         const QFont smaller = resized(font, points ? size : 0, points ? 0 : int(size));
         if (fitsAsStyleDraws(caption, smaller, area, flags))
             return {smaller, {}, true};
