@@ -8,7 +8,7 @@
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
 #include "platform/wmf/PictureLookup.h"
-#include "platform/wmf/PictureRequest.h"
+#include "platform/wmf/PictureSlot.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,8 +70,8 @@ PicturePreview::PicturePreview(QWidget* window, QLineEdit* nameBox)
 }
 
 PicturePreview::~PicturePreview() {
-    if (request_)
-        request_->cancel();
+    if (slot_)
+        slot_->cancel();
 }
 
 QString PicturePreview::pictureFolder() const {
@@ -85,10 +85,8 @@ void PicturePreview::setActive(bool active) {
     cmdbild->setEnabled(active);
     if (!active) {
         typing_.stop();
-        if (request_) {
-            request_->cancel();
-            request_.reset();
-        }
+        if (slot_)
+            slot_->cancel();
         requested_.clear();
         imgvorschau->clearPicture();
         lblvorschau->setText(QStringLiteral("Bilder gibt es nur in der Rechtschreibungstabelle."));
@@ -106,39 +104,39 @@ void PicturePreview::requestName() {
     requested_ = name;
     const PictureFile file = findQuestionPicture(pictureFolder(), name);
     if (!file.found)
-        request(QDir(pictureFolder()).filePath(QStringLiteral("unbenannt.bmp")), missingPictureReason(name),
-                true);
+        request(QString(), missingPictureReason(name));
     else
-        request(file.path, file.shown, false);
+        request(file.path, file.shown);
 }
 
 // A failed question picture brings the placeholder, as in the quiz; a failed placeholder an empty box.
-void PicturePreview::request(const QString& path, const QString& line, bool placeholder) {
-    if (request_) {
-        request_->cancel();
-        request_.release()->deleteLater();
+void PicturePreview::request(const QString& path, const QString& line) {
+    if (!slot_) {
+        slot_ = std::make_unique<PictureSlot>();
+        connect(slot_.get(), &PictureSlot::shown, this,
+                [this](const QImage& image, PictureSlot::Shows shows, const QString& error) {
+                    const QString said =
+                        error.isEmpty()
+                            ? line_
+                            : QStringLiteral("%1 kann nicht gezeigt werden: %2").arg(line_, error);
+                    if (shows != PictureSlot::Shows::Nothing) {
+                        show(image, said);
+                    } else {
+                        imgvorschau->clearPicture();
+                        lblvorschau->setText(
+                            said + QStringLiteral(" (auch der Platzhalter bilder/unbenannt.bmp fehlt)"));
+                    }
+                    emit shown();
+                });
     }
+    line_ = line;
     PictureOptions options;
     options.devicePixelRatio = imgvorschau->devicePixelRatioF();
-    // What the quiz's box shows, and one pixel more to tell a picture larger than the box.
+    // Drawn for the quiz's box, and one pixel more to tell a picture larger than the box.
+    options.box = QSize(kQuizBoxWidth, kQuizBoxHeight);
     options.shown = QSize(kQuizBoxWidth + 1, kQuizBoxHeight + 1);
-    request_ = std::make_unique<PictureRequest>(path, options, services().pictureDeadline);
-    connect(request_.get(), &PictureRequest::finished, this,
-            [this, line, placeholder](const QImage& image, const QString& error) {
-                if (!image.isNull()) {
-                    show(image, line);
-                } else if (!placeholder) {
-                    request(QDir(pictureFolder()).filePath(QStringLiteral("unbenannt.bmp")),
-                            QStringLiteral("%1 kann nicht gezeigt werden: %2").arg(line, error), true);
-                    return;
-                } else {
-                    imgvorschau->clearPicture();
-                    lblvorschau->setText(
-                        line + QStringLiteral(" (auch der Platzhalter bilder/unbenannt.bmp fehlt)"));
-                }
-                emit shown();
-            });
-    request_->waitFor(PictureRequest::kFrameWait);
+    slot_->request(path, QDir(pictureFolder()).filePath(QStringLiteral("unbenannt.bmp")), options,
+                   services().pictureDeadline);
 }
 
 // What the quiz's box shows (the top-left 193 x 233), shrunk to the preview box when larger.

@@ -16,7 +16,7 @@ class QWidget;
 namespace wortava {
 
 class PictureBox;
-class PictureRequest;
+class PictureSlot;
 
 // The editor's view of a spelling question's picture: the box shows what the quiz's picture box would
 // show for the name in "Bildname" (or the placeholder, with a line saying why), and "Bild wählen …"
@@ -54,7 +54,8 @@ signals:
 
 private:
     void requestName();
-    void request(const QString& path, const QString& line, bool placeholder);
+    // An empty `path`: the placeholder, with `line` saying why.
+    void request(const QString& path, const QString& line);
     void show(const QImage& image, const QString& line);
     void onChoose();
     QString pictureFolder() const;
@@ -63,7 +64,8 @@ private:
     QLineEdit* nameBox_;
     bool active_ = false;
     QString requested_; // the name last drawn for
-    std::unique_ptr<PictureRequest> request_;
+    QString line_;      // what the line under the box says of the picture asked for
+    std::unique_ptr<PictureSlot> slot_;
     QTimer typing_;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/Controls.h"
 
 #include "platform/Accessibility.h"
+#include "platform/CaptionFit.h"
 #include "platform/Fonts.h"
 
 #include <QIcon>
@@ -115,14 +116,27 @@ void CommandButton::paintEvent(QPaintEvent*) {
     int flags = Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
     if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this))
         flags |= Qt::TextHideMnemonic;
-    const QRect needed = option.fontMetrics.boundingRect(area, flags, caption);
-    // A caption taller than the button shows its first lines rather than its middle ones.
-    flags |= needed.height() > area.height() ? Qt::AlignTop : Qt::AlignVCenter;
+    const CaptionLayout layout = layoutCaption(caption, font(), area.size(), flags);
     if (isDown() || isChecked())
         painter.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
                           style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
     painter.setClipRect(area);
-    style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), caption, QPalette::ButtonText);
+    painter.setFont(layout.font);
+    if (layout.lines.isEmpty()) {
+        style()->drawItemText(&painter, area, flags | Qt::AlignVCenter, option.palette, isEnabled(), caption,
+                              QPalette::ButtonText);
+        return;
+    }
+    // Whole lines only, the block centred as a caption that fits is.
+    const QFontMetricsF metrics(layout.font);
+    const double lineHeight = metrics.height();
+    double top = area.top() + (area.height() - lineHeight * double(layout.lines.size())) / 2;
+    for (const QString& line : layout.lines) {
+        style()->drawItemText(&painter, QRectF(area.left(), top, area.width(), lineHeight).toAlignedRect(),
+                              Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextHideMnemonic,
+                              option.palette, isEnabled(), line, QPalette::ButtonText);
+        top += lineHeight;
+    }
 }
 
 void OptionButton::focusInEvent(QFocusEvent* event) {

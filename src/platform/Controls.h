@@ -64,8 +64,9 @@ private:
     QImage picture_;
 };
 
-// A command button whose caption breaks at word boundaries onto further lines, centred; only
-// lines that still do not fit are cut, at the bottom.
+// A command button whose caption breaks at word boundaries onto further lines, centred. One that does
+// not fit is drawn smaller, down to a floor, then broken inside a word too wide for the button, and
+// only then are the lines that do not fit left out (layoutCaption()).
 class CommandButton : public QPushButton {
     Q_OBJECT
 public:

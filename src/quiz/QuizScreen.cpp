@@ -9,7 +9,7 @@
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/WindowHints.h"
-#include "platform/wmf/PictureRequest.h"
+#include "platform/wmf/PictureSlot.h"
 #include "quiz/PupilTexts.h"
 #include "quiz/model/OffThread.h"
 #include "store/QuestionDatabase.h"
@@ -246,27 +246,22 @@ bool QuizScreen::picturePending() const {
 }
 
 // Pictures are drawn on a worker: the window waits at most a frame, then goes on and takes the picture
-// when it comes. One that fails or misses its deadline is a picture that cannot be loaded.
+// when it comes. Without a placeholder the box shows its background; the round goes on.
 void QuizScreen::requestPicture(const PictureWanted& wanted) {
-    if (picture_) {
-        // Replaced, perhaps from within its own signal: its result must never show.
-        picture_->cancel();
-        picture_.release()->deleteLater();
+    if (!picture_) {
+        picture_ = std::make_unique<PictureSlot>();
+        QObject::connect(picture_.get(), &PictureSlot::shown, Picture1, [this](const QImage& image) {
+            if (image.isNull())
+                Picture1->clearPicture();
+            else
+                Picture1->setPicture(image);
+        });
     }
     PictureOptions options;
     options.devicePixelRatio = Picture1->devicePixelRatioF();
-    options.shown = Picture1->size(); // a larger picture shows its top-left corner
-    picture_ = std::make_unique<PictureRequest>(wanted.path, options, services().pictureDeadline);
-    QObject::connect(picture_.get(), &PictureRequest::finished, Picture1,
-                     [this, placeholder = wanted.placeholder](const QImage& image, const QString&) {
-                         if (!image.isNull())
-                             Picture1->setPicture(image);
-                         else if (!placeholder)
-                             requestPicture({model_.placeholderPath(), true});
-                         else // without a placeholder the box shows its background; the round goes on
-                             Picture1->clearPicture();
-                     });
-    picture_->waitFor(PictureRequest::kFrameWait);
+    options.box = Picture1->size(); // a larger picture fits, a metafile shows its top-left corner
+    picture_->request(wanted.placeholder ? QString() : wanted.path, model_.placeholderPath(), options,
+                      services().pictureDeadline);
 }
 
 void QuizScreen::showEvent(QShowEvent* event) {

@@ -15,7 +15,7 @@ class QPushButton;
 namespace wortava {
 class Label;
 class PictureBox;
-class PictureRequest;
+class PictureSlot;
 class RandomSource;
 } // namespace wortava
 
@@ -71,8 +71,8 @@ private:
     std::unique_ptr<RandomSource> random_;
     QuizModel model_;
     int shownRecords_ = 0;
-    // The one picture the box waits for; a newer request or the placeholder replaces it.
-    std::unique_ptr<PictureRequest> picture_;
+    // The picture box's slot: the question's picture, else the placeholder, else nothing.
+    std::unique_ptr<PictureSlot> picture_;
     bool centred_ = false;
 };
 

@@ -72,7 +72,8 @@ std::optional<RowCounts> countRows(sqlite3* db) {
     RowCounts out{};
     const QuestionTable tables[] = {QuestionTable::Grammatik, QuestionTable::Rechtschreibung,
                                     QuestionTable::Zeiten};
-    for (std::size_t i = 0; i < out.size(); ++i) {
+    static_assert(std::size(tables) == std::tuple_size_v<RowCounts>);
+    for (std::size_t i = 0; i < std::size(tables); ++i) {
         // The table name comes from the fixed set only.
         const QByteArray sql = "SELECT count(*) FROM \"" + tableName(tables[i]).toUtf8() + "\"";
         sqlite3_stmt* st = nullptr;

@@ -133,8 +133,7 @@ TEST_F(EditorPictures, EachRecordShowsItsPictureAsTheQuizWouldOrThePlaceholderAn
     };
     const Expected expected[] = {
         {"bilder/katze.svg", kPicture},
-        {"bilder/foto.png\nGrößer als das Bildfeld (800 × 600): Das Quiz zeigt nur die linke obere Ecke.",
-         kPicture},
+        {"bilder/foto.png", kPicture},
         {"bilder/vogel.jpg", kPicture},
         {"bilder/hund.wmf", QColor()},
         {"bilder/maus.wmf fehlt (auch .svg, .png, .jpg)", kPlaceholder},
@@ -151,15 +150,17 @@ TEST_F(EditorPictures, EachRecordShowsItsPictureAsTheQuizWouldOrThePlaceholderAn
         }
         editor->cmdvor->click();
     }
-    // Sizes: the SVG (50 x 40) unscaled on the box colour; the photo's 193 x 233 corner shrunk to the box.
+    // Sizes: the SVG (50 x 40) unscaled on the box colour; the photo (800 x 600) as the quiz fits it,
+    // shrunk to the box.
     editor->optrecht->click(); // back to the first record
     EXPECT_TRUE(near(at({45, 35}), kPicture));
     EXPECT_EQ(at({60, 60}), preview->imgvorschau->background());
     editor->cmdvor->click();
     settle();
     const QSize picture = preview->imgvorschau->picture().deviceIndependentSize().toSize();
-    EXPECT_EQ(picture.height(), PicturePreview::kHeightPx);
-    EXPECT_EQ(picture.width(), qRound(193.0 * PicturePreview::kHeightPx / 233));
+    EXPECT_EQ(picture.width(), PicturePreview::kWidthPx);
+    EXPECT_EQ(picture.height(), qRound(600.0 * PicturePreview::kWidthPx / 800));
+    EXPECT_FALSE(line().contains(QStringLiteral("Größer als das Bildfeld"))) << "the quiz shows it whole";
     editor->optzeiten->click();
     EXPECT_FALSE(preview->cmdbild->isEnabled());
     EXPECT_FALSE(preview->imgvorschau->hasPicture());

@@ -2,11 +2,13 @@
 #include "quiz_fixture.h"
 
 #include "PictureLatch.h"
+#include "Quarters.h"
 #include "platform/Controls.h"
 #include "platform/wmf/PictureRequest.h"
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <sys/stat.h>
 
 using namespace wortava;
@@ -95,7 +97,7 @@ protected:
     static bool showsPicture(PictureBox* box) { return shown(box, {5, 5}) == kPicture; }
 };
 
-TEST_F(SpellingFixture, PicturesAreDrawnUnscaledAndClippedOnTheBoxColour) {
+TEST_F(SpellingFixture, PicturesFitTheBoxOrKeepTheirSizeOnTheBoxColour) {
     testsupport::makeQuestionDb(workDir.path(), {},
                                 {row("q1", "a", "b", "hund"), row("q2", "c", "d", "maus")});
     QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
@@ -103,13 +105,51 @@ TEST_F(SpellingFixture, PicturesAreDrawnUnscaledAndClippedOnTheBoxColour) {
     PictureBox* box = quiz->Picture1;
     EXPECT_EQ(box->size(), QSize(193, 233));
     EXPECT_EQ(quiz->round().PictureName, QStringLiteral("hund"));
-    EXPECT_EQ(shown(box, {192, 232}), kPicture) << "a larger picture fills the box to its edges";
+    EXPECT_EQ(shown(box, {192, 192}), kPicture) << "a larger picture fits the box whole";
+    EXPECT_EQ(shown(box, {100, 200}), box->background()) << "and keeps its aspect";
     draws->push(0.9f); // floor(0.9 * 2 + 1) = 2
     quiz->cmdantwort[0]->click();
     EXPECT_EQ(quiz->round().PictureName, QStringLiteral("maus"));
     EXPECT_EQ(shown(box, {5, 5}), kPicture);
     EXPECT_EQ(shown(box, {100, 100}), box->background()) << "a smaller picture leaves the box colour";
     EXPECT_EQ(box->background(), systemColor(SystemColor::InfoBackground));
+}
+
+TEST_F(SpellingFixture, ALargePictureShowsWholeAndALargeMetafileItsTopLeftCorner) {
+    testsupport::writeLargePictures(QDir(bilder(QString())));
+    testsupport::makeQuestionDb(
+        workDir.path(), {},
+        {row("q1", "a", "b", "scheune"), row("q2", "c", "d", "pferd"), row("q3", "e", "f", "karte")});
+    QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
+    ASSERT_NE(quiz, nullptr);
+    PictureBox* box = quiz->Picture1;
+    struct Case {
+        const char* name;
+        QRectF quarters; // where the box shows the picture's quarters
+    };
+    const Case cases[] = {
+        {"scheune", QRectF(0, 0, 193, 144.75)}, // shrunk by 193 / 1600
+        {"pferd", QRectF(0, 0, 186.4, 233)},    // by 233 / 1000
+        {"karte", QRectF(0, 0, 400, 300)},      // at its size, cut at the box
+    };
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(quiz->round().PictureName, QString::fromLatin1(c.name));
+        settlePictures();
+        const QImage grabbed = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage expected(box->size() * grabbed.devicePixelRatio(), QImage::Format_RGB32);
+        expected.setDevicePixelRatio(grabbed.devicePixelRatio());
+        expected.fill(box->background());
+        {
+            QPainter painter(&expected);
+            painter.setClipRect(box->rect());
+            testsupport::drawQuarters(painter, c.quarters);
+        }
+        EXPECT_LT(testsupport::meanDifference(grabbed, expected), 2.0);
+        draws->push((i + 1.5f) / 3); // record i + 2
+        quiz->cmdantwort[0]->click();
+    }
 }
 
 TEST_F(SpellingFixture, WithoutAMetafileAnSvgPngOrJpegIsShown) {

@@ -3,6 +3,7 @@
 #include "WmfWriter.h"
 
 #include "platform/wmf/PictureRequest.h"
+#include "platform/wmf/PictureSlot.h"
 #include "platform/wmf/Render.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 using namespace std::chrono_literals;
 using wortava::PictureOptions;
 using wortava::PictureRequest;
+using wortava::PictureSlot;
 
 namespace {
 
@@ -72,15 +74,20 @@ TEST_F(PictureRequests, DeliverOnceOnTheRequestingThread) {
     };
     const Case cases[] = {
         {"bild.wmf", {}, {200, 100}},
-        {"bild.wmf", {2.0, {}, nullptr, {}}, {200, 100}},
-        {"bild.wmf", {1.0, {50, 50}, nullptr, {}}, {50, 25}},
-        {"bild.wmf", {1.0, {400, 400}, nullptr, {}}, {200, 100}}, // smaller ones are not enlarged
-        {"foto.png", {1.0, {100, 100}, nullptr, {}}, {100, 25}},
+        {"bild.wmf", {2.0, {}, nullptr, {}, {}}, {200, 100}},
+        {"bild.wmf", {1.0, {50, 50}, nullptr, {}, {}}, {50, 25}},
+        {"bild.wmf", {1.0, {400, 400}, nullptr, {}, {}}, {200, 100}}, // smaller ones are not enlarged
+        {"foto.png", {1.0, {100, 100}, nullptr, {}, {}}, {100, 25}},
         // Of a large SVG only what the box shows is drawn; other pictures come whole.
-        {"gross.svg", {1.0, {}, nullptr, {193, 233}}, {193, 233}},
-        {"gross.svg", {2.0, {}, nullptr, {193, 233}}, {193, 233}},
-        {"gross.svg", {1.0, {}, nullptr, {}}, {1000, 800}},
-        {"bild.wmf", {1.0, {}, nullptr, {50, 50}}, {200, 100}},
+        {"gross.svg", {1.0, {}, nullptr, {193, 233}, {}}, {193, 233}},
+        {"gross.svg", {2.0, {}, nullptr, {193, 233}, {}}, {193, 233}},
+        {"gross.svg", {1.0, {}, nullptr, {}, {}}, {1000, 800}},
+        {"bild.wmf", {1.0, {}, nullptr, {50, 50}, {}}, {200, 100}},
+        // For a box: other pictures fit it at the device's pixels, never enlarged; a metafile comes whole.
+        {"foto.png", {2.0, {}, nullptr, {}, {100, 100}}, {100, 25}},
+        {"foto.png", {1.0, {}, nullptr, {}, {1000, 1000}}, {400, 100}},
+        {"gross.svg", {2.0, {}, nullptr, {}, {100, 100}}, {100, 80}},
+        {"bild.wmf", {2.0, {}, nullptr, {}, {50, 50}}, {200, 100}},
         {"fehlt.wmf", {}, {}},
     };
     for (const Case& c : cases) {
@@ -184,6 +191,70 @@ TEST_F(PictureRequests, CancelledOrDeletedRequestsStaySilent) {
     QCoreApplication::processEvents();
     EXPECT_EQ(cancelled.calls, 0);
     EXPECT_EQ(deleted.calls, 0);
+}
+
+struct SlotOutcome {
+    int calls = 0;
+    QImage image;
+    PictureSlot::Shows shows = PictureSlot::Shows::Nothing;
+    QString questionError;
+};
+
+void collect(PictureSlot& slot, SlotOutcome& out) {
+    QObject::connect(&slot, &PictureSlot::shown,
+                     [&out](const QImage& image, PictureSlot::Shows shows, const QString& questionError) {
+                         ++out.calls;
+                         out.image = image;
+                         out.shows = shows;
+                         out.questionError = questionError;
+                     });
+}
+
+TEST_F(PictureRequests, ASlotShowsTheQuestionElseThePlaceholderElseNothing) {
+    using Shows = PictureSlot::Shows;
+    struct Case {
+        const char* question; // "": none asked for
+        const char* placeholder;
+        Shows shows;
+        QSize logicalSize;
+        bool questionFailed;
+    };
+    const Case cases[] = {
+        {"bild.wmf", "foto.png", Shows::Question, {200, 100}, false},
+        {"fehlt.wmf", "foto.png", Shows::Placeholder, {400, 100}, true},
+        {"", "foto.png", Shows::Placeholder, {400, 100}, false},
+        {"fehlt.wmf", "fehlt.png", Shows::Nothing, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        PictureSlot slot;
+        SlotOutcome out;
+        collect(slot, out);
+        slot.request(*c.question ? path(c.question) : QString(), path(c.placeholder), {}, 60s);
+        runEventsUntil([&] { return slot.isOver(); });
+        QCoreApplication::processEvents(); // a second one would come now
+        EXPECT_EQ(out.calls, 1);
+        EXPECT_EQ(out.shows, c.shows);
+        EXPECT_EQ(out.image.isNull() ? QSize() : out.image.deviceIndependentSize().toSize(), c.logicalSize);
+        EXPECT_EQ(!out.questionError.isEmpty(), c.questionFailed) << qPrintable(out.questionError);
+    }
+}
+
+TEST_F(PictureRequests, ANewerSlotRequestCancelsTheOlder) {
+    PictureLatch latch(QStringLiteral("langsam"), Qt::green, false);
+    PictureSlot slot;
+    SlotOutcome out;
+    collect(slot, out);
+    slot.request(path("langsam.wmf"), path("foto.png"), {}, 60s);
+    ASSERT_TRUE(latch.waitUntilHeld(1));
+    slot.request(path("bild.wmf"), path("foto.png"), {}, 60s);
+    runEventsUntil([&] { return slot.isOver(); });
+    latch.release();
+    EXPECT_TRUE(PictureRequest::waitForWorkers(20s));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.shows, PictureSlot::Shows::Question);
+    EXPECT_EQ(out.image.pixelColor(5, 5), QColor(Qt::red)) << "the newer picture, not the held one";
 }
 
 TEST(WmfRendering, ACancelledRenderStopsWithAReason) {

@@ -275,7 +275,6 @@ void SheetPainter::keyPage(const Sheet& sheet, const QList<Placed>& placed, cons
     p_.setFont(keyTitle_);
     const double th = p_.fontMetrics().height();
     drawText(p_, keyTitle_, QRectF(left_, y, width_, th * 2), QStringLiteral("Lösungen: ") + sheet.title);
-    y += th * 1.5;
     p_.setFont(keyLine_);
     const double top = mm(kTopMm) + p_.fontMetrics().height() * 4;
     const qsizetype perColumn = std::max<qsizetype>(1, qsizetype((bottom_ - top) / keyLineHeight_));

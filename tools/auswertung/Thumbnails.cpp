@@ -24,8 +24,12 @@ Thumbnail makeOne(const QString& name, const QString& pictureFolder) {
         t.problem = missingPictureReason(name);
         return t;
     }
+    // What the quiz's box shows: a larger picture fitted, a metafile cut at the box.
+    PictureOptions options;
+    options.devicePixelRatio = 2.0;
+    options.box = kQuizPictureBox;
     QString error;
-    QImage image = loadPicture(file.path, 2.0, &error);
+    QImage image = boxView(loadPicture(file.path, options, &error), kQuizPictureBox);
     if (image.isNull()) {
         t.problem = QStringLiteral("%1 kann nicht gezeigt werden: %2").arg(file.shown, error);
         return t;

@@ -21,7 +21,8 @@ struct Thumbnail {
 inline constexpr int kThumbnailSide = 64;
 
 // Renders the thumbnails of `names` from `pictureFolder` as the spelling quiz finds and draws them
-// (metafile first, then SVG, PNG, JPEG), on several threads. Needs a QGuiApplication.
+// (metafile first, then SVG, PNG, JPEG) and as its box shows them (a larger picture fitted, a larger
+// metafile's top-left corner), on several threads. Needs a QGuiApplication.
 QHash<QString, Thumbnail> makeThumbnails(const QStringList& names, const QString& pictureFolder);
 
 } // namespace wortava::auswertung

@@ -461,8 +461,9 @@ void erdbeere(WmfWriter& w) {
                    join(cubic({44, 62}, {64, 44}, {116, 44}, {136, 62}),
                         cubic({136, 62}, {160, 90}, {140, 140}, {90, 164}))));
     flat(w, QColor(0xFF, 0xE0, 0x70));
-    for (double y = 78; y < 150; y += 18)
-        for (double x = 40; x < 140; x += 20) {
+    for (int row = 78; row < 150; row += 18)
+        for (int column = 40; column < 140; column += 20) {
+            const double y = row, x = column;
             const double dx = std::fmod(y, 36.0) < 1 ? 0 : 10;
             const QPointF p(x + dx, y);
             const double halfWidth = 48 * (1 - (y - 70) / 100.0);

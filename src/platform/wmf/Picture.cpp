@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 #include <cerrno>
@@ -60,6 +61,19 @@ QImage onBackground(QImage image, const QColor& background) {
     return out;
 }
 
+// A bitmap larger than the box, read at up to the device's pixels for the box and given the ratio that
+// makes it fit: a photo stays sharp at ratio 2, one between the box and twice its size keeps its pixels.
+QImage fittedRaster(QIODevice* file, const PictureOptions& options, QString* error) {
+    const qreal ratio = std::max<qreal>(1.0, options.devicePixelRatio);
+    const QSize devicePixels(qMax(1, qFloor(options.box.width() * ratio)),
+                             qMax(1, qFloor(options.box.height() * ratio)));
+    QImage image = pictures::readRaster(file, error, devicePixels);
+    if (image.width() > options.box.width() || image.height() > options.box.height())
+        image.setDevicePixelRatio(std::max(double(image.width()) / options.box.width(),
+                                           double(image.height()) / options.box.height()));
+    return image;
+}
+
 // `scaleRaster`: a bitmap is scaled to the ratio too (the preview tool's output); otherwise one image
 // pixel stays one pixel at 96 dpi and the picture box's painter scales it to the device.
 QImage decode(const QString& path, const PictureOptions& options, const QColor& background, bool scaleRaster,
@@ -94,8 +108,10 @@ QImage decode(const QString& path, const PictureOptions& options, const QColor& 
             return {};
         }
         return pictures::renderSvg(file.readAll(), options.devicePixelRatio, background, error,
-                                   options.fitInto, options.shown);
+                                   options.box.isEmpty() ? options.fitInto : options.box, options.shown);
     }
+    if (!options.box.isEmpty())
+        return onBackground(fittedRaster(&file, options, error), background);
     QImage image = pictures::readRaster(&file, error, options.fitInto);
     if (scaleRaster && !image.isNull() && options.devicePixelRatio != 1.0) {
         const qreal scale = options.devicePixelRatio;
@@ -112,6 +128,17 @@ QImage decode(const QString& path, const PictureOptions& options, const QColor& 
 }
 
 } // namespace
+
+QImage boxView(const QImage& picture, QSize box) {
+    const qreal ratio = picture.devicePixelRatio();
+    const QSize pixels(qMin(picture.width(), qCeil(box.width() * ratio)),
+                       qMin(picture.height(), qCeil(box.height() * ratio)));
+    if (picture.isNull() || pixels == picture.size())
+        return picture;
+    QImage view = picture.copy(QRect(QPoint(0, 0), pixels));
+    view.setDevicePixelRatio(ratio);
+    return view;
+}
 
 QImage loadPicture(const QString& path, const PictureOptions& options, QString* error) {
     return decode(path, options, Qt::transparent, false, error);

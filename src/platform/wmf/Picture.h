@@ -21,7 +21,19 @@ struct PictureOptions {
     // When not empty, the box shows only this much (logical pixels) of the picture's top-left: an SVG
     // is drawn only there, at its size. Other pictures come whole.
     QSize shown;
+    // When not empty, the picture box (logical pixels) the picture is for: an SVG, PNG, JPEG or any other
+    // picture but a metafile that is larger comes shrunk to fit it whole, aspect kept, with up to
+    // `devicePixelRatio` pixels a logical pixel so it stays sharp; never enlarged. A metafile comes at its
+    // natural size and the box shows its top-left corner, as the older program did.
+    QSize box;
 };
+
+// The spelling quiz's picture box, in logical pixels.
+inline constexpr QSize kQuizPictureBox{193, 233};
+
+// What a picture box of `box` logical pixels shows of `picture`: its top-left corner, no larger than the
+// box, at the picture's pixel ratio.
+QImage boxView(const QImage& picture, QSize box);
 
 // Loads a picture file for a picture box: a Windows Metafile through our renderer (by content: placeable key
 // or a valid standard header, whatever the extension), anything else (BMP, JPEG, ...) through Qt's image

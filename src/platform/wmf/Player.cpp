@@ -602,11 +602,35 @@ private:
     bool arcRecord(RecordType function, ByteReader& r);
     bool textRecord(QPointF logical, QByteArrayView bytes, const std::vector<double>& dx, quint16 options,
                     std::optional<QRectF> box);
+    struct TextFont {
+        QFont font;
+        QFontMetricsF fm;
+        SymbolGlyphs glyphs;
+        double em;   // frame pixels
+        double unit; // frame pixels per design pixel
+    };
+    TextFont textFont(double sx, double sy) const;
+    struct TextAdvances {
+        std::vector<double> advances;
+        double total;
+        bool perGlyph;
+    };
+    TextAdvances textAdvances(const std::vector<TextUnit>& units, const std::vector<double>& dx,
+                              const QFontMetricsF& fm, double unit, double sx) const;
     bool blit(QRectF dest, std::optional<QImage> image, QRect src, RasterOp rop, bool bottomUpSource);
     bool patternBlit(QRectF dest, RasterOp rop);
     bool regionRecord(ByteReader& r);
     bool fillRegion(const QPainterPath& logicalPath, const QBrush& brush, QPainter::CompositionMode mode);
     bool record(const Record& rec);
+    // One family of records each: the result, or nothing when the record is not of the family.
+    std::optional<bool> stateRecord(RecordType fn, ByteReader& r);
+    std::optional<bool> objectRecord(RecordType fn, ByteReader& r);
+    std::optional<bool> shapeRecord(RecordType fn, ByteReader& r);
+    std::optional<bool> textOutRecord(RecordType fn, ByteReader& r);
+    std::optional<bool> bitmapRecord(const Record& rec, RecordType fn, ByteReader& r);
+    std::optional<bool> regionDrawRecord(RecordType fn, ByteReader& r);
+    // The end of a record that was read whole: fine unless its fields ran past its end.
+    bool finished(const ByteReader& r) { return r.ok() || broken(); }
 
     const Metafile& file_;
     Frame frame_;
@@ -662,8 +686,23 @@ bool Player::play(QString* error) {
 bool Player::record(const Record& rec) {
     ByteReader r(file_.params(rec));
     const RecordType fn = rec.type();
-    // The blit records without a bitmap are exactly as long as their parameter count says.
-    const bool noBitmap = rec.length == qsizetype(rec.function >> 8) * 2;
+    std::optional<bool> played = stateRecord(fn, r);
+    if (!played)
+        played = objectRecord(fn, r);
+    if (!played)
+        played = shapeRecord(fn, r);
+    if (!played)
+        played = textOutRecord(fn, r);
+    if (!played)
+        played = bitmapRecord(rec, fn, r);
+    if (!played)
+        played = regionDrawRecord(fn, r);
+    // Unknown records are skipped by their size.
+    return played ? *played : finished(r);
+}
+
+// The device context's values, the mapping, saving and restoring; records without effect here.
+std::optional<bool> Player::stateRecord(RecordType fn, ByteReader& r) {
     switch (fn) {
     case RecordType::SetBkMode:
         st_.bkMode = BackgroundMode(r.u16());
@@ -753,6 +792,29 @@ bool Player::record(const Record& rec) {
             return false;
         break;
     }
+    case RecordType::SelectPalette:
+    case RecordType::RealizePalette:
+    case RecordType::SetPalEntries:
+    case RecordType::ResizePalette:
+    case RecordType::AnimatePalette:
+    case RecordType::SetRelAbs:
+    case RecordType::SetLayout:
+        break;
+    case RecordType::SetTextJustification:
+        st_.breakCount = r.u16();
+        st_.breakExtra = r.s16();
+        break;
+    case RecordType::Escape:
+        break;
+    default:
+        return std::nullopt;
+    }
+    return finished(r);
+}
+
+// The object table: creating, selecting and deleting pens, brushes, fonts, palettes and regions.
+std::optional<bool> Player::objectRecord(RecordType fn, ByteReader& r) {
+    switch (fn) {
     case RecordType::CreatePenIndirect: {
         PenObj pen;
         const quint16 style = r.u16();
@@ -857,20 +919,6 @@ bool Player::record(const Record& rec) {
             return selectClipRegion(*region);
         break;
     }
-    case RecordType::SelectPalette:
-    case RecordType::RealizePalette:
-    case RecordType::SetPalEntries:
-    case RecordType::ResizePalette:
-    case RecordType::AnimatePalette:
-    case RecordType::SetRelAbs:
-    case RecordType::SetLayout:
-        break;
-    case RecordType::SetTextJustification:
-        st_.breakCount = r.u16();
-        st_.breakExtra = r.s16();
-        break;
-    case RecordType::Escape:
-        break;
     case RecordType::DeleteObject: {
         const int index = r.u16();
         if (!r.ok())
@@ -878,42 +926,15 @@ bool Player::record(const Record& rec) {
         deleteObject(index);
         break;
     }
-    case RecordType::SelectClipRegion: {
-        const Object* obj = object(r.u16());
-        if (!r.ok())
-            return broken();
-        const auto* region = obj ? std::get_if<RegionObj>(obj) : nullptr;
-        return region ? selectClipRegion(*region) : setClip(std::nullopt);
+    default:
+        return std::nullopt;
     }
-    case RecordType::IntersectClipRect:
-    case RecordType::ExcludeClipRect: {
-        const qint16 b = r.s16(), rt = r.s16(), t = r.s16(), l = r.s16();
-        if (!r.ok())
-            return broken();
-        QPainterPath rect;
-        rect.addRect(mapRect(l, t, rt, b));
-        QPainterPath current;
-        if (st_.clip) {
-            current = *st_.clip;
-        } else {
-            current.addRect(QRectF(-kCoordLimit, -kCoordLimit, 2 * kCoordLimit, 2 * kCoordLimit));
-        }
-        if (!spend(current.elementCount() * 4))
-            return false;
-        return setClip(fn == RecordType::IntersectClipRect ? current.intersected(rect)
-                                                           : current.subtracted(rect));
-    }
-    case RecordType::OffsetClipRgn: {
-        const qint16 y = r.s16(), x = r.s16();
-        if (!r.ok())
-            return broken();
-        if (st_.clip) {
-            QPainterPath moved = *st_.clip;
-            moved.translate(x * scaleX(), y * scaleY());
-            return setClip(moved);
-        }
-        break;
-    }
+    return finished(r);
+}
+
+// Lines, polygons, rectangles, ellipses, arcs and pixels.
+std::optional<bool> Player::shapeRecord(RecordType fn, ByteReader& r) {
+    switch (fn) {
     case RecordType::MoveTo: {
         const qint16 y = r.s16(), x = r.s16();
         st_.cp = QPointF(x, y);
@@ -1008,6 +1029,18 @@ bool Player::record(const Record& rec) {
         }
         break;
     }
+    case RecordType::FloodFill:
+    case RecordType::ExtFloodFill:
+        break; // needs the device's pixels; the vector pictures we meet do not rely on it
+    default:
+        return std::nullopt;
+    }
+    return finished(r);
+}
+
+// TEXTOUT and EXTTEXTOUT: their fields, then textRecord() draws.
+std::optional<bool> Player::textOutRecord(RecordType fn, ByteReader& r) {
+    switch (fn) {
     case RecordType::TextOut: {
         const int len = r.s16();
         if (!r.ok() || len < 0 || !r.has(len + (len & 1) + 4))
@@ -1047,6 +1080,17 @@ bool Player::record(const Record& rec) {
         }
         return textRecord(QPointF(x, y), text, dx, options, box);
     }
+    default:
+        return std::nullopt;
+    }
+    return finished(r);
+}
+
+// The blits: pattern, device-dependent and device-independent bitmaps.
+std::optional<bool> Player::bitmapRecord(const Record& rec, RecordType fn, ByteReader& r) {
+    // The blit records without a bitmap are exactly as long as their parameter count says.
+    const bool noBitmap = rec.length == qsizetype(rec.function >> 8) * 2;
+    switch (fn) {
     case RecordType::PatBlt: {
         const auto rop = RasterOp(r.u32());
         const qint16 h = r.s16(), w = r.s16(), y = r.s16(), x = r.s16();
@@ -1124,6 +1168,51 @@ bool Player::record(const Record& rec) {
         return blit(QRectF(map(x, y), map(x + w, y + h)), std::move(img), QRect(xDib, yDib, w, h),
                     RasterOp::SrcCopy, true);
     }
+    default:
+        return std::nullopt;
+    }
+    return finished(r);
+}
+
+// Clipping and the drawn regions.
+std::optional<bool> Player::regionDrawRecord(RecordType fn, ByteReader& r) {
+    switch (fn) {
+    case RecordType::SelectClipRegion: {
+        const Object* obj = object(r.u16());
+        if (!r.ok())
+            return broken();
+        const auto* region = obj ? std::get_if<RegionObj>(obj) : nullptr;
+        return region ? selectClipRegion(*region) : setClip(std::nullopt);
+    }
+    case RecordType::IntersectClipRect:
+    case RecordType::ExcludeClipRect: {
+        const qint16 b = r.s16(), rt = r.s16(), t = r.s16(), l = r.s16();
+        if (!r.ok())
+            return broken();
+        QPainterPath rect;
+        rect.addRect(mapRect(l, t, rt, b));
+        QPainterPath current;
+        if (st_.clip) {
+            current = *st_.clip;
+        } else {
+            current.addRect(QRectF(-kCoordLimit, -kCoordLimit, 2 * kCoordLimit, 2 * kCoordLimit));
+        }
+        if (!spend(current.elementCount() * 4))
+            return false;
+        return setClip(fn == RecordType::IntersectClipRect ? current.intersected(rect)
+                                                           : current.subtracted(rect));
+    }
+    case RecordType::OffsetClipRgn: {
+        const qint16 y = r.s16(), x = r.s16();
+        if (!r.ok())
+            return broken();
+        if (st_.clip) {
+            QPainterPath moved = *st_.clip;
+            moved.translate(x * scaleX(), y * scaleY());
+            return setClip(moved);
+        }
+        break;
+    }
     case RecordType::FillRegion:
     case RecordType::FrameRegion:
     case RecordType::PaintRegion:
@@ -1160,15 +1249,10 @@ bool Player::record(const Record& rec) {
         }
         break;
     }
-    case RecordType::FloodFill:
-    case RecordType::ExtFloodFill:
-        break; // needs the device's pixels; the vector pictures we meet do not rely on it
     default:
-        break; // unknown records are skipped by their size
+        return std::nullopt;
     }
-    if (!r.ok())
-        return broken();
-    return true;
+    return finished(r);
 }
 
 bool Player::arcRecord(RecordType function, ByteReader& r) {
@@ -1206,16 +1290,8 @@ bool Player::arcRecord(RecordType function, ByteReader& r) {
     return drawPath(path, function != RecordType::Arc, true);
 }
 
-bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector<double>& dx, quint16 options,
-                        std::optional<QRectF> box) {
-    if (!spend(bytes.size() * kGlyphCost + kDrawCost))
-        return false;
-    const bool updateCp = hasFlag(st_.textAlign, TextAlign::UpdateCp);
-    if (updateCp)
-        logical = st_.cp;
-    const double sx = scaleX(), sy = scaleY();
-    const QPointF ref = map(logical.x(), logical.y());
-
+// The font of the selected one as drawn at the current mapping: a design-size face and the scale to it.
+Player::TextFont Player::textFont(double sx, double sy) const {
     const FontObj& f = st_.font;
     const SymbolGlyphs glyphs = symbolGlyphsFor(f.face, f.charset, isInstalled(f.face));
     // Mapped symbol text is drawn from fonts that have those characters (others stand in for the rest).
@@ -1247,13 +1323,12 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
             fm = QFontMetricsF(font);
         }
     }
+    return {font, fm, glyphs, em, unit};
+}
 
-    std::vector<TextUnit> units = decodeText(bytes, f.charset, glyphs);
-    if (glyphs != SymbolGlyphs::None)
-        for (TextUnit& u : units)
-            if (!drawable(u.text, font))
-                u.text = QStringLiteral(" ");
-    // Advances in design pixels.
+// Each unit's advance in design pixels and their sum; none each when the text is drawn in one piece.
+Player::TextAdvances Player::textAdvances(const std::vector<TextUnit>& units, const std::vector<double>& dx,
+                                          const QFontMetricsF& fm, double unit, double sx) const {
     std::vector<double> advances;
     double total = 0;
     const double extra = unit > 0 ? st_.charExtra * std::abs(sx) / unit : 0;
@@ -1283,6 +1358,36 @@ bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector
         if (!perGlyph)
             total = fm.horizontalAdvance(all);
     }
+    return {std::move(advances), total, perGlyph};
+}
+
+bool Player::textRecord(QPointF logical, QByteArrayView bytes, const std::vector<double>& dx, quint16 options,
+                        std::optional<QRectF> box) {
+    if (!spend(bytes.size() * kGlyphCost + kDrawCost))
+        return false;
+    const bool updateCp = hasFlag(st_.textAlign, TextAlign::UpdateCp);
+    if (updateCp)
+        logical = st_.cp;
+    const double sx = scaleX(), sy = scaleY();
+    const QPointF ref = map(logical.x(), logical.y());
+
+    const FontObj& f = st_.font;
+    TextFont tf = textFont(sx, sy);
+    const SymbolGlyphs glyphs = tf.glyphs;
+    const QFont& font = tf.font;
+    const QFontMetricsF& fm = tf.fm;
+    const double em = tf.em;
+    const double unit = tf.unit;
+
+    std::vector<TextUnit> units = decodeText(bytes, f.charset, glyphs);
+    if (glyphs != SymbolGlyphs::None)
+        for (TextUnit& u : units)
+            if (!drawable(u.text, font))
+                u.text = QStringLiteral(" ");
+    const TextAdvances laid = textAdvances(units, dx, fm, unit, sx);
+    const std::vector<double>& advances = laid.advances;
+    const double total = laid.total;
+    const bool perGlyph = laid.perGlyph;
 
     double x0 = 0;
     const TextAlign horizontal = horizontalAlignOf(st_.textAlign);

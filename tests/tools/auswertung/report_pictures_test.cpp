@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The class report's pictures and its part per pupil.
 #include "ClassResults.h"
+#include "Quarters.h"
 #include "Reports.h"
 #include "Thumbnails.h"
 #include "testsupport.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -97,6 +99,37 @@ TEST_F(ReportPictures, ThumbnailsAreMadeAsTheQuizFindsThePictures) {
     EXPECT_TRUE(
         t["kaputt"].problem.startsWith(QStringLiteral("bilder/kaputt.wmf kann nicht gezeigt werden: ")))
         << t["kaputt"].problem.toStdString();
+}
+
+TEST_F(ReportPictures, AThumbnailIsWhatTheQuizBoxShowsAtThumbnailSize) {
+    testsupport::writeLargePictures(QDir(root.filePath(QStringLiteral("bilder"))));
+    struct Case {
+        const char* name;
+        QSize size;      // the thumbnail's
+        QSizeF quarters; // the quarters' size in the quiz's box (193 x 233)
+        QSizeF shown;    // what of it the box shows
+    };
+    const Case cases[] = {
+        {"scheune", {64, 48}, {193, 144.75}, {193, 144.75}}, // shrunk to the box, then to 64
+        {"pferd", {51, 64}, {186.4, 233}, {186.4, 233}},
+        {"karte", {53, 64}, {400, 300}, {193, 233}}, // its top-left corner, as the quiz cuts it
+    };
+    const QHash<QString, Thumbnail> made =
+        makeThumbnails({QStringLiteral("scheune"), QStringLiteral("pferd"), QStringLiteral("karte")},
+                       root.filePath(QStringLiteral("bilder")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Thumbnail& t = made[QString::fromLatin1(c.name)];
+        EXPECT_EQ(t.size, c.size);
+        const QImage png = QImage::fromData(t.png, "PNG").convertToFormat(QImage::Format_RGB32);
+        QImage expected(c.size * 2, QImage::Format_RGB32);
+        {
+            QPainter painter(&expected);
+            const double scale = expected.width() / c.shown.width();
+            testsupport::drawQuarters(painter, QRectF(QPointF(0, 0), c.quarters * scale));
+        }
+        EXPECT_LT(testsupport::meanDifference(png, expected), 4.0);
+    }
 }
 
 TEST_F(ReportPictures, EachQuestionShowsItsPictureAndEachPictureIsEmbeddedOnce) {
