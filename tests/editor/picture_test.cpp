@@ -4,6 +4,7 @@
 #include "editor/PicturePreview.h"
 #include "editor_fixture.h"
 
+#include "WmfWriter.h"
 #include "platform/Controls.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Services.h"
@@ -71,14 +72,21 @@ protected:
         photo.save(bilder("foto.png"), "PNG");
         photo.copy(0, 0, 60, 60).save(bilder("vogel.jpg"), "JPEG", 100);
         QFile::copy(QStringLiteral(WORTAVA_SOURCE_DIR "/demo/bilder/hund.wmf"), bilder("hund.wmf"));
+        // A metafile larger than the box, 400 x 300 at 96 per inch.
+        testsupport::writeFile(bilder("gross.wmf"), WmfWriter()
+                                                        .placeable(0, 0, 400, 300, 96)
+                                                        .window(0, 0, 400, 300)
+                                                        .solid(kPicture)
+                                                        .rectangle(0, 0, 400, 300)
+                                                        .finish());
         testsupport::writeFile(bilder("kaputt.wmf"), "kein Bild");
         testsupport::writeFile(bilder("kaputt.svg"), svgOf(50, 40, kPicture)); // never taken instead
         db = editortest::makeDatabase(
             work.path(), {editortest::tagged(101, "G1")},
             {spelling("Katze", QStringLiteral("katze")), spelling("Foto", QStringLiteral("foto")),
              spelling("Vogel", QStringLiteral("vogel")), spelling("Hund", QStringLiteral("hund")),
-             spelling("Maus", QStringLiteral("maus")), spelling("Igel", QStringLiteral("kaputt")),
-             spelling("Fisch", std::nullopt)},
+             spelling("Gross", QStringLiteral("gross")), spelling("Maus", QStringLiteral("maus")),
+             spelling("Igel", QStringLiteral("kaputt")), spelling("Fisch", std::nullopt)},
             {});
     }
     void TearDown() override {
@@ -133,10 +141,15 @@ TEST_F(EditorPictures, EachRecordShowsItsPictureAsTheQuizWouldOrThePlaceholderAn
     };
     const Expected expected[] = {
         {"bilder/katze.svg", kPicture},
-        {"bilder/foto.png\nGrößer als das Bildfeld (800 × 600): Das Quiz zeigt nur die linke obere Ecke.",
+        {"bilder/foto.png\nGrößer als das Bildfeld (800 × 600): Das Quiz zeigt es ganz, auf das Feld "
+         "verkleinert.",
          kPicture},
         {"bilder/vogel.jpg", kPicture},
         {"bilder/hund.wmf", QColor()},
+        {"bilder/gross.wmf\nGrößer als das Bildfeld (400 × 300): Das Quiz zeigt das Metafile unverkleinert "
+         "ab "
+         "der linken oberen Ecke; was über das Feld hinausgeht, fehlt.",
+         kPicture},
         {"bilder/maus.wmf fehlt (auch .svg, .png, .jpg)", kPlaceholder},
         {"bilder/kaputt.wmf kann nicht gezeigt werden: ", kPlaceholder},
         {"Kein Bildname eingetragen", kPlaceholder},
@@ -151,13 +164,19 @@ TEST_F(EditorPictures, EachRecordShowsItsPictureAsTheQuizWouldOrThePlaceholderAn
         }
         editor->cmdvor->click();
     }
-    // Sizes: the SVG (50 x 40) unscaled on the box colour; the photo's 193 x 233 corner shrunk to the box.
+    // Sizes: the SVG (50 x 40) unscaled on the box colour; the photo whole, fitted into the quiz's box
+    // and that into the preview; the large metafile's 193 x 233 corner shrunk to the box.
     editor->optrecht->click(); // back to the first record
     EXPECT_TRUE(near(at({45, 35}), kPicture));
     EXPECT_EQ(at({60, 60}), preview->imgvorschau->background());
     editor->cmdvor->click();
     settle();
-    const QSize picture = preview->imgvorschau->picture().deviceIndependentSize().toSize();
+    QSize picture = preview->imgvorschau->picture().deviceIndependentSize().toSize();
+    EXPECT_EQ(picture, QSize(PicturePreview::kWidthPx, 600 * PicturePreview::kWidthPx / 800));
+    for (int i = 0; i < 3; ++i)
+        editor->cmdvor->click();
+    settle();
+    picture = preview->imgvorschau->picture().deviceIndependentSize().toSize();
     EXPECT_EQ(picture.height(), PicturePreview::kHeightPx);
     EXPECT_EQ(picture.width(), qRound(193.0 * PicturePreview::kHeightPx / 233));
     editor->optzeiten->click();
@@ -213,18 +232,18 @@ TEST_F(EditorPictures, BildWaehlenCopiesIntoBilderAsksBeforeReplacingAndFillsThe
     editor->cmdvor->click(); // stored with the record, as if typed
     EXPECT_EQ(editortest::readTable(db, "rechtschreibung")[0].columns[4], QStringLiteral("mein_kaetzchen"));
 
-    // The same name again: asked first; No keeps the file there, Yes replaces it.
+    // The same name again: asked first; Cancel keeps the file there, Replace replaces it.
     const QByteArray before = testsupport::readFile(bilder("mein_kaetzchen.png"));
     green.fill(Qt::yellow);
     green.save(chosen, "PNG");
-    boxes.setNextAnswer(MessageAnswer::No);
+    boxes.setNextAnswer(MessageAnswer::Cancel);
     preview->cmdbild->click();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::KeepBothReplaceCancel);
     EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("mein_kaetzchen.png")));
     EXPECT_EQ(testsupport::readFile(bilder("mein_kaetzchen.png")), before);
     EXPECT_TRUE(line().startsWith(QStringLiteral("bilder/foto.png"))) << "nothing changed";
-    boxes.setNextAnswer(MessageAnswer::Yes);
+    boxes.setNextAnswer(MessageAnswer::Replace);
     preview->cmdbild->click();
     EXPECT_EQ(testsupport::readFile(bilder("mein_kaetzchen.png")), testsupport::readFile(chosen));
 
