@@ -6,10 +6,10 @@
 
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
-#include "quiz/QuizScreen.h"
-#include "quiz/QuizVariant.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Services.h"
+#include "quiz/QuizScreen.h"
+#include "quiz/QuizVariant.h"
 #include "store/StoreError.h"
 #include "testsupport.h"
 

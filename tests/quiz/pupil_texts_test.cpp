@@ -25,8 +25,9 @@ class PupilFailure : public QuizFixture, public ::testing::WithParamInterface<Br
 TEST_P(PupilFailure, ThePupilSentenceComesFirstAndTheAdultDetailAfterIt) {
     const QString path = QDir(workDir.path()).filePath("db1.mdb");
     GetParam().make(path);
-    const QString detail = QString::fromUtf8(GetParam().adultDetail)
-                               .replace("{ordner}", QDir::toNativeSeparators(QDir(workDir.path()).absolutePath()));
+    const QString detail =
+        QString::fromUtf8(GetParam().adultDetail)
+            .replace("{ordner}", QDir::toNativeSeparators(QDir(workDir.path()).absolutePath()));
     for (ScreenId id : {ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten}) {
         boxes.clear();
         EXPECT_EQ(openQuiz(id), nullptr);
