@@ -138,7 +138,7 @@ QFileDialog* PicturePreview::makeFileDialog(QWidget* parent) {
         options.devicePixelRatio = preview->devicePixelRatioF();
         options.fitInto = QSize(kDialogPreviewPx, kDialogPreviewPx);
         options.shown = isMetafileName(path) ? options.fitInto : QSize();
-        auto* request = new PictureRequest(path, options, services().pictureDeadline, preview);
+        auto* request = new PictureRequest(path, options, PictureRequest::kDefaultDeadline, preview);
         *pending = request;
         connect(request, &PictureRequest::finished, preview,
                 [preview, request](const QImage& image, const QString& error) {
