@@ -2,16 +2,17 @@
 #include "editor/EditorScreen.h"
 
 #include "editor/PicturePreview.h"
+#include "editor/QuizTextFit.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
-#include "store/Backups.h"
 #include "store/StoreError.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QColor>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -54,7 +55,9 @@ EditorScreen::EditorScreen()
 
 EditorScreen::EditorScreen(DatabaseResolver resolver)
     : Screen(ScreenId::Editor)
-    , resolver_(std::move(resolver)) {
+    , Adodc1(model_.cursor())
+    , resolver_(std::move(resolver))
+    , fit_(std::make_unique<QuizTextFit>()) {
     setObjectName(QStringLiteral("frmEditor"));
     setWindowTitle(QStringLiteral("Datenbank Editor"));
     setWindowIcon(windowIcon());
@@ -62,10 +65,13 @@ EditorScreen::EditorScreen(DatabaseResolver resolver)
     buildLayout();
     picture = new PicturePreview(this, txtnummer);
     picture->mayChangeName = [this] {
-        if (!writable_)
-            messageBoxes().show(this, failureText(StoreError(QString())), kFailureCaption,
-                                MessageButtons::Ok);
-        return writable_ && Adodc1.hasCurrent();
+        if (!model_.writable())
+            messageBoxes().show(this, model_.readOnlyText(), kFailureCaption, MessageButtons::Ok);
+        return model_.writable() && Adodc1.hasCurrent();
+    };
+    picture->model = &model_;
+    model_.onBackupFailed = [this](const QString& text) {
+        messageBoxes().show(this, text, QStringLiteral("Sicherung"), MessageButtons::Ok);
     };
     // After every control of the layout.
     setTabOrder(optzeiten, picture->cmdbild);
@@ -83,11 +89,12 @@ EditorScreen::EditorScreen(DatabaseResolver resolver)
         box->setAccessibleName(column);
     }
     Adodc1.setMoveHandler([this] {
-        positionCorrection();
+        model_.positionCorrection();
         updateBoxState();
-        if (Adodc1.hasCurrent())
-            toldEmptyTable_ = false;
+        model_.recordMoved();
     });
+    for (QLineEdit* box : {txtfrage, txtfalsch, txtrichtig})
+        connect(box, &QLineEdit::textChanged, this, &EditorScreen::updateLengthHint);
 
     connect(cmdvor, &QPushButton::clicked, this, &EditorScreen::onForward);
     connect(cmdzuruck, &QPushButton::clicked, this, &EditorScreen::onBackward);
@@ -146,6 +153,16 @@ void EditorScreen::buildLayout() {
         new Label(this, QStringLiteral("Label5"), QStringLiteral("Zeiten"), twipsRect(6720, 4440, 1815, 255));
     cmdback = makeButton(this, QStringLiteral("cmdback"), QStringLiteral("zurück zum Menu"),
                          twipsRect(5880, 5760, 2055, 255));
+    // Between the title and the column labels, where the layout has room for two lines.
+    lblschreibschutz =
+        new Label(this, QStringLiteral("lblschreibschutz"), QString(), twipsRect(840, 1320, 8955, 510));
+    lblschreibschutz->setWordWrap(true);
+    lblschreibschutz->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblschreibschutz->setTextColor(QColor(160, 0, 0));
+    lblschreibschutz->hide();
+    // Between the boxes and the buttons below them.
+    lbllaenge = new Label(this, QStringLiteral("lbllaenge"), QString(), twipsRect(840, 3000, 8955, 255));
+    lbllaenge->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The options have no caption of their own; the label beside each names it.
     const std::pair<QRadioButton*, Label*> named[] = {
         {optgramm, lblgrammatik}, {optrecht, lblrecht}, {optzeiten, Label5}};
@@ -174,83 +191,42 @@ void EditorScreen::buildLayout() {
 
 void EditorScreen::load() {
     try {
-        const store::ResolvedDatabase db = resolver_(services().workingFolder);
-        writable_ = db.writable;
-        readOnlyReason_ = db.readOnlyReason.isEmpty()
-                              ? QStringLiteral("Die Fragendatenbank ist schreibgeschützt.")
-                              : db.readOnlyReason;
-        Adodc1.open(db.path, writable_ ? store::OpenMode::ReadWrite : store::OpenMode::ReadOnly,
-                    QuestionTable::Grammatik);
-        databasePath_ = db.path;
-        if (writable_) {
-            // A restore waits until no editor has the database open.
-            presence_ = std::make_unique<store::EditorPresence>(db.path);
-            Adodc1.setBeforeWrite([this] { backUpBeforeFirstChange(); });
-        }
+        model_.open(resolver_(services().workingFolder));
     } catch (const StoreError& e) {
         throw LoadError(e.message());
     }
+    lblschreibschutz->setText(model_.readOnlyLine());
+    lblschreibschutz->setToolTip(model_.readOnlyLine());
+    lblschreibschutz->setVisible(!model_.readOnlyLine().isEmpty());
     updateBoxState();
 }
 
-namespace {
-EditorScreen::Today g_today;
-} // namespace
-
 void EditorScreen::setBackupClock(Today today) {
-    g_today = std::move(today);
-}
-
-void EditorScreen::backUpBeforeFirstChange() {
-    const QDate today = g_today ? g_today() : QDate::currentDate();
-    if (backupTriedOn_ == today)
-        return;
-    backupTriedOn_ = today;
-    const store::BackupOutcome done = store::makeDailyBackup(databasePath_, today);
-    // A database that cannot even be read cannot take the change either: the store says why, and
-    // the next change tries the backup again.
-    if (done.sourceUnavailable)
-        backupTriedOn_ = QDate();
-    else if (!done.ok)
-        messageBoxes().show(this,
-                            done.error + QStringLiteral("\n\nIhre Änderungen werden trotzdem gespeichert. "
-                                                        "Heute wird es nicht noch einmal versucht."),
-                            QStringLiteral("Sicherung"), MessageButtons::Ok);
-}
-
-void EditorScreen::positionCorrection() {
-    // An empty table has no record to go to; the cursor then stays on none.
-    if (Adodc1.isEmpty())
-        return;
-    if (Adodc1.absolutePosition() == RecordCursor::kAfterLast)
-        Adodc1.setAbsolutePosition(Adodc1.recordCount());
-    if (Adodc1.absolutePosition() == RecordCursor::kBeforeFirst)
-        Adodc1.setAbsolutePosition(Adodc1.recordCount());
+    EditorModel::setBackupClock(std::move(today));
 }
 
 void EditorScreen::updateBoxState() {
     // Without a record there is nothing a typed text could be written to.
-    const bool readOnly = !Adodc1.hasCurrent() || !writable_;
+    const bool readOnly = model_.boxesReadOnly();
     for (QLineEdit* box : {txtnummer, txtfrage, txtfalsch, txtrichtig, txtschwierigkeit})
         box->setReadOnly(readOnly);
-    picture->setActive(Adodc1.isOpen() && Adodc1.hasCurrent() &&
-                       Adodc1.recordSource() == QuestionTable::Rechtschreibung);
+    const bool emptySpelling =
+        Adodc1.isOpen() && Adodc1.recordSource() == QuestionTable::Rechtschreibung && !Adodc1.hasCurrent();
+    picture->setActive(model_.picturesActive(),
+                       emptySpelling ? QStringLiteral("Die Rechtschreibungstabelle ist leer: Es gibt keine "
+                                                      "Frage, zu der ein Bild gehört.")
+                                     : QString());
     picture->refresh();
+    updateLengthHint();
 }
 
-QString EditorScreen::readOnlyNextStep() const {
-    return QStringLiteral(
-               "\n\nSchreibrecht gibt die Person, die Wortava auf diesem Rechner eingerichtet hat: Ihr "
-               "Konto braucht Schreibrecht auf „%1“ und seinen Ordner (zum Beispiel über die "
-               "Gruppe wortava, siehe SCHULNETZ.md).")
-        .arg(QDir::toNativeSeparators(databasePath_.isEmpty() ? QStringLiteral("db1.mdb") : databasePath_));
-}
-
-QString EditorScreen::failureText(const StoreError& error) const {
-    if (!writable_)
-        return readOnlyReason_ + QStringLiteral("\nÄnderungen können nicht gespeichert werden.") +
-               readOnlyNextStep();
-    return error.message();
+void EditorScreen::updateLengthHint() {
+    const QStringList hints =
+        Adodc1.isOpen() && Adodc1.hasCurrent()
+            ? fit_->hints(Adodc1.recordSource(), txtfrage->text(), txtfalsch->text(), txtrichtig->text())
+            : QStringList();
+    lbllaenge->setText(hints.value(0));
+    lbllaenge->setToolTip(hints.join(QLatin1Char('\n')));
 }
 
 template <typename F> void EditorScreen::guarded(F&& step) {
@@ -264,40 +240,21 @@ template <typename F> void EditorScreen::guarded(F&& step) {
 }
 
 void EditorScreen::tellStoreFailed(const StoreError& error) {
-    QString text = failureText(error);
+    QString text = model_.failureText(error);
     if (Adodc1.isOpen() && Adodc1.hasPendingChanges())
         text += QStringLiteral("\n\nIhre Eingabe steht weiterhin in den Feldern.");
     messageBoxes().show(this, text, kFailureCaption, MessageButtons::Ok);
 }
 
 bool EditorScreen::mayLeaveRecord() {
-    // Only what the teacher typed is judged: records already stored play as they are.
-    if (!Adodc1.isOpen() || !Adodc1.hasPendingChanges() || Adodc1.isNewRecordBlank())
+    const auto question = model_.leaveQuestion({txtfrage->text(), txtfalsch->text(), txtrichtig->text()});
+    if (!question)
         return true;
-    const std::pair<QLineEdit*, QString> needed[] = {{txtfrage, QStringLiteral("Frage")},
-                                                     {txtfalsch, QStringLiteral("Falsche Antwort")},
-                                                     {txtrichtig, QStringLiteral("Richtige Antwort")}};
-    QStringList empty;
-    QLineEdit* firstEmpty = nullptr;
-    for (const auto& [box, label] : needed) {
-        if (!box->text().isEmpty())
-            continue;
-        empty << QStringLiteral("„%1“").arg(label);
-        if (!firstEmpty)
-            firstEmpty = box;
-    }
-    if (empty.isEmpty())
+    if (messageBoxes().show(this, question->text, kFailureCaption, MessageButtons::YesNo) ==
+        MessageAnswer::Yes)
         return true;
-    const QString fields =
-        empty.size() == 1
-            ? QStringLiteral("Das Feld %1 ist leer.").arg(empty[0])
-            : QStringLiteral("Die Felder %1 und %2 sind leer.")
-                  .arg(QStringList(empty.begin(), empty.end() - 1).join(QStringLiteral(", ")), empty.back());
-    const QString text = fields + QStringLiteral(" Im Quiz erscheint dieser Datensatz dann mit leerem Text."
-                                                 "\n\nSoll der Datensatz trotzdem gespeichert werden?");
-    if (messageBoxes().show(this, text, kFailureCaption, MessageButtons::YesNo) == MessageAnswer::Yes)
-        return true;
-    firstEmpty->setFocus();
+    QLineEdit* const needed[] = {txtfrage, txtfalsch, txtrichtig};
+    needed[question->firstEmpty]->setFocus();
     return false;
 }
 
@@ -327,7 +284,7 @@ void EditorScreen::onTableChosen(QRadioButton* option, QuestionTable table) {
         return;
     }
     shownOption_ = option;
-    toldEmptyTable_ = false;
+    model_.tableChosen();
     Adodc1.setRecordSource(table);
     guarded([&] { Adodc1.refresh(); });
 }
@@ -349,18 +306,15 @@ void EditorScreen::onNew() {
         return;
     guarded([&] {
         Adodc1.addNew();
-        positionCorrection();
+        model_.positionCorrection();
     });
 }
 
 void EditorScreen::onDelete() {
     if (!Adodc1.hasCurrent())
         return;
-    if (!writable_) {
-        messageBoxes().show(this,
-                            readOnlyReason_ + QStringLiteral("\nDer Datensatz kann nicht gelöscht werden.") +
-                                readOnlyNextStep(),
-                            kFailureCaption, MessageButtons::Ok);
+    if (!model_.writable()) {
+        messageBoxes().show(this, model_.deleteRefusedText(), kFailureCaption, MessageButtons::Ok);
         return;
     }
     if (messageBoxes().show(this, QStringLiteral("Wollen Sie den Datensatz wirklich löschen?"),
@@ -370,6 +324,12 @@ void EditorScreen::onDelete() {
         Adodc1.deleteCurrent();
         Adodc1.moveLast();
     });
+    // What was copied for the deleted question alone goes with it.
+    model_.removeStrayCopies();
+}
+
+void EditorScreen::removeStrayPictures() {
+    model_.removeStrayCopies();
 }
 
 void EditorScreen::onBackToMenu() {
@@ -381,6 +341,7 @@ void EditorScreen::onBackToMenu() {
         tellStoreFailed(e);
         return;
     }
+    removeStrayPictures();
     screenSwitch(this, ScreenId::Menu);
 }
 
@@ -395,8 +356,8 @@ void EditorScreen::closeEvent(QCloseEvent* event) {
         } catch (const StoreError& e) {
             // Closing ends the program: the teacher decides whether the typed text may go.
             const QString text =
-                failureText(e) + QStringLiteral("\n\nSoll der Editor trotzdem geschlossen werden? "
-                                                "Ihre Eingabe geht dann verloren.");
+                model_.failureText(e) + QStringLiteral("\n\nSoll der Editor trotzdem geschlossen werden? "
+                                                       "Ihre Eingabe geht dann verloren.");
             if (messageBoxes().show(this, text, kFailureCaption, MessageButtons::OkCancel) !=
                 MessageAnswer::Ok) {
                 event->ignore();
@@ -404,33 +365,17 @@ void EditorScreen::closeEvent(QCloseEvent* event) {
             }
         }
     }
+    removeStrayPictures();
     Screen::closeEvent(event);
 }
 
 bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !editsText(static_cast<QKeyEvent*>(event)))
         return Screen::eventFilter(watched, event);
-    // A read-only database: say why at the first attempt to type, instead of ignoring the keys.
-    if (!writable_) {
-        const auto here = std::make_pair(Adodc1.recordSource(), Adodc1.absolutePosition());
-        if (toldReadOnlyAt_ != here) {
-            toldReadOnlyAt_ = here;
-            messageBoxes().show(this, failureText(StoreError(QString())), kFailureCaption,
-                                MessageButtons::Ok);
-        }
-        return true;
-    }
-    // An empty table has no record to take the text; once is enough to say so.
-    if (Adodc1.isOpen() && Adodc1.isEmpty()) {
-        if (!toldEmptyTable_) {
-            toldEmptyTable_ = true;
-            messageBoxes().show(
-                this,
-                QStringLiteral("Die gewählte Tabelle ist leer: Es gibt keinen Datensatz, in den "
-                               "Ihre Eingabe geschrieben werden kann.\nKlicken Sie zuerst auf "
-                               "„Neuer Datensatz“."),
-                kFailureCaption, MessageButtons::Ok);
-        }
+    const EditorModel::Typing typing = model_.typing();
+    if (!typing.allowed) {
+        if (!typing.tell.isEmpty())
+            messageBoxes().show(this, typing.tell, kFailureCaption, MessageButtons::Ok);
         return true;
     }
     return Screen::eventFilter(watched, event);

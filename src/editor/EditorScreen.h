@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
-#include <optional>
-#include <utility>
-
+#include "editor/EditorModel.h"
 #include "platform/Screens.h"
 #include "store/QuestionDatabase.h"
 #include "store/RecordCursor.h"
@@ -21,15 +19,15 @@ namespace wortava {
 
 class Label;
 class PicturePreview;
+class QuizTextFit;
 
-namespace store {
-class EditorPresence;
-class StoreError;
-} // namespace store
-
-// frmEditor: pages through one question table and edits it in place through five bound boxes.
+// frmEditor: pages through one question table and edits it in place through five bound boxes; what it
+// knows beyond its widgets is in its EditorModel.
 class EditorScreen : public Screen {
     Q_OBJECT
+
+    EditorModel model_; // before the members that refer into it
+
 public:
     using DatabaseResolver = std::function<store::ResolvedDatabase(const QString& workingFolder)>;
 
@@ -43,6 +41,7 @@ public:
     static void setBackupClock(Today today);
 
     void load() override;
+    EditorModel& model() { return model_; }
 
     Label* lbltitel;
     Label* lblindex;
@@ -65,11 +64,15 @@ public:
     Label* lblrecht;
     QRadioButton* optzeiten;
     Label* Label5;
-    // The data control is never shown, so it is the cursor alone, without a widget.
-    store::RecordCursor Adodc1;
+    // The data control is never shown, so it is the model's cursor alone, without a widget.
+    store::RecordCursor& Adodc1;
     QPushButton* cmdback;
     // The current spelling question's picture and "Bild wählen …", right of the table options.
     PicturePreview* picture;
+    // Under the title from the opening on, while changes cannot be stored.
+    Label* lblschreibschutz;
+    // Under the boxes: the question or an answer is wider than the quiz shows it.
+    Label* lbllaenge;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,33 +86,22 @@ private:
     void onNew();
     void onDelete();
     void onBackToMenu();
-    void positionCorrection();
     // Before a new or edited record is left: asks whether to store it when the question or an
     // answer is empty. false: stay on it.
     bool mayLeaveRecord();
     void updateBoxState();
+    void updateLengthHint();
     // Runs a step of a button; a store failure updates the boxes and is told in a message box.
     template <typename F> void guarded(F&& step);
     void tellStoreFailed(const store::StoreError& error);
-    QString failureText(const store::StoreError& error) const;
-    // Whom a teacher asks when the database cannot be written.
-    QString readOnlyNextStep() const;
     void restoreOption(QRadioButton* previous);
-    // Before the first change of a day: a checked copy of the database in "Sicherungen".
-    void backUpBeforeFirstChange();
+    // The editor is left: pictures copied in this visit that no question names go again.
+    void removeStrayPictures();
 
     DatabaseResolver resolver_;
     QButtonGroup* tables_ = nullptr;
     QRadioButton* shownOption_ = nullptr; // none at opening, although "grammatik" is shown
-    bool writable_ = true;
-    QString readOnlyReason_;
-    bool toldEmptyTable_ = false;
-    // The record (table, position) on which typing into a read-only database was last explained:
-    // said once per record, not at every key.
-    std::optional<std::pair<store::QuestionTable, std::int32_t>> toldReadOnlyAt_;
-    QString databasePath_;
-    std::unique_ptr<store::EditorPresence> presence_;
-    QDate backupTriedOn_; // one attempt a day, whatever became of it
+    std::unique_ptr<QuizTextFit> fit_;
 };
 
 } // namespace wortava

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QTimer>
 
@@ -56,6 +57,11 @@ MessageAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const Q
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         break;
+    case MessageButtons::KeepBothReplaceCancel:
+        box.setDefaultButton(box.addButton(QStringLiteral("Beide behalten"), QMessageBox::AcceptRole));
+        box.addButton(QStringLiteral("Ersetzen"), QMessageBox::DestructiveRole);
+        box.setEscapeButton(box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole));
+        break;
     }
     for (QAbstractButton* button : box.buttons())
         button->setIcon(QIcon());
@@ -74,6 +80,10 @@ MessageAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const Q
         box.setProperty(kRestoredProperty, false);
         result = box.exec();
     }
+    if (buttons == MessageButtons::KeepBothReplaceCancel && box.clickedButton())
+        return box.buttonRole(box.clickedButton()) == QMessageBox::AcceptRole        ? MessageAnswer::KeepBoth
+               : box.buttonRole(box.clickedButton()) == QMessageBox::DestructiveRole ? MessageAnswer::Replace
+                                                                                     : MessageAnswer::Cancel;
     switch (result) {
     case QMessageBox::Cancel:
         return MessageAnswer::Cancel;
@@ -84,9 +94,10 @@ MessageAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const Q
     default:
         // Escape or the close box on a Yes/No question counts as No, on OK/Cancel as Cancel.
         if (box.clickedButton() == nullptr)
-            return buttons == MessageButtons::YesNo      ? MessageAnswer::No
-                   : buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel
-                                                         : MessageAnswer::Ok;
+            return buttons == MessageButtons::YesNo ? MessageAnswer::No
+                   : buttons == MessageButtons::OkCancel || buttons == MessageButtons::KeepBothReplaceCancel
+                       ? MessageAnswer::Cancel
+                       : MessageAnswer::Ok;
         return MessageAnswer::Ok;
     }
 }
@@ -99,7 +110,14 @@ MessageAnswer ScriptedMessageBoxes::show(QWidget*, const QString& text, const QS
         answers_.pop_front();
         return answer;
     }
-    return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    switch (buttons) {
+    case MessageButtons::YesNo:
+        return MessageAnswer::Yes;
+    case MessageButtons::KeepBothReplaceCancel:
+        return MessageAnswer::KeepBoth;
+    default:
+        return MessageAnswer::Ok;
+    }
 }
 
 QStringList ScriptedMessageBoxes::texts() const {

@@ -10,8 +10,9 @@ class QWidget;
 
 namespace wortava {
 
-enum class MessageButtons { Ok, OkCancel, YesNo };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
+// KeepBothReplaceCancel: "Beide behalten", "Ersetzen", "Abbrechen" (a file of that name is there already).
+enum class MessageButtons { Ok, OkCancel, YesNo, KeepBothReplaceCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No, KeepBoth, Replace };
 
 // Every message box of the program goes through this, so tests can script the answers.
 class MessageBoxes {
@@ -29,7 +30,7 @@ public:
 };
 
 // Records each box and answers from a prepared queue; with the queue empty it presses the
-// first button of the set (OK or Yes).
+// first button of the set (OK, Yes or KeepBoth).
 class ScriptedMessageBoxes final : public MessageBoxes {
 public:
     struct Shown {

@@ -374,7 +374,8 @@ ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder, const Res
         throw StoreError(QStringLiteral("„db1.mdb“ im Arbeitsordner ist keine gewöhnliche Datei."));
     if (!info.isFile())
         throw StoreError(
-            QStringLiteral("Die Fragendatenbank „db1.mdb“ wurde im Arbeitsordner nicht gefunden."));
+            QStringLiteral("Die Fragendatenbank „db1.mdb“ wurde im Arbeitsordner „%1“ nicht gefunden.")
+                .arg(QDir::toNativeSeparators(folder)));
     const StoreSignature sig = sniffStoreFile(path);
     switch (sig.format) {
     case StoreFormat::SQLite: {

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "editor/EditorScreen.h"
 #include "editor/PicturePreview.h"
+#include "editor/QuizTextFit.h"
 #include "editor_fixture.h"
 
 #include "platform/Controls.h"
+#include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Services.h"
+#include "quiz/QuizScreen.h"
+#include "quiz/QuizVariant.h"
 #include "store/StoreError.h"
 #include "testsupport.h"
 
@@ -19,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -159,6 +164,8 @@ TEST_F(EditorTest, LayoutMatchesTheDesign) {
     EXPECT_DOUBLE_EQ(editor->lbltitel->font().pointSizeF(), 26.25);
     EXPECT_TRUE(editor->lbltitel->alignment() & Qt::AlignHCenter);
     EXPECT_FALSE(editor->Label1->font().bold());
+    EXPECT_FALSE(editor->lblschreibschutz->isVisible()) << "a writable database needs no line";
+    EXPECT_TRUE(editor->lbllaenge->text().isEmpty());
 }
 
 TEST_F(EditorTest, OpensOnTheFirstGrammarRecordWithNoOptionAndTheFocusOnBack) {
@@ -238,6 +245,58 @@ QString longText(const QString& word) {
     while (text.size() < 195)
         text += QStringLiteral(" lang");
     return text.left(195) + QStringLiteral(" ENDE");
+}
+
+// A text wider than the quiz shows it gets a line under the boxes; nothing is asked or refused.
+TEST_F(EditorTest, TextsWiderThanTheQuizBoxesGetAHintUnderTheBoxes) {
+    const QString question = longText("Wer bringt an Weihnachten die Geschenke");
+    const QString word = "Donaudampfschifffahrtsgesellschaftskapitän";
+    struct Case {
+        const char* what;
+        QLineEdit* EditorScreen::*box;
+        QString text;
+        QString hint; // its start; empty: no hint
+    };
+    const Case cases[] = {
+        {"a short question", &EditorScreen::txtfrage, "Wie heißt das?", ""},
+        {"a long question", &EditorScreen::txtfrage, question, "Frage ist für das Quiz zu lang: etwa "},
+        {"one long word as an answer: broken inside the word", &EditorScreen::txtrichtig, word, ""},
+        {"an answer too long for the smallest size", &EditorScreen::txtfalsch, longText("Falsch"),
+         "Falsche Antwort ist für den Knopf im Quiz zu lang, auch in der kleinsten Schrift."},
+        {"a long right answer", &EditorScreen::txtrichtig, longText("Richtig"), "Richtige Antwort ist für"},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        typeInto(editor->*c.box, c.text);
+        const QString hint = editor->lbllaenge->text();
+        if (c.hint.isEmpty())
+            EXPECT_TRUE(hint.isEmpty()) << hint.toStdString();
+        else
+            EXPECT_TRUE(hint.startsWith(c.hint)) << hint.toStdString();
+        typeInto(editor->*c.box, "kurz");
+        EXPECT_TRUE(editor->lbllaenge->text().isEmpty()) << "gone once the text fits";
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // The count: part of the question, of all its characters; the tenses' box is wider.
+    typeInto(editor->txtfrage, question);
+    const QRegularExpression count("etwa (\\d+) von (\\d+) Zeichen sichtbar\\.$");
+    const auto visible = [&] {
+        const QRegularExpressionMatch m = count.match(editor->lbllaenge->text());
+        EXPECT_TRUE(m.hasMatch()) << editor->lbllaenge->text().toStdString();
+        EXPECT_EQ(m.captured(2).toInt(), question.size());
+        return m.captured(1).toInt();
+    };
+    const int grammar = visible();
+    EXPECT_GT(grammar, 20);
+    EXPECT_LT(grammar, 60);
+    editor->cmdvor->click(); // stored as typed
+    EXPECT_EQ(editortest::readTable(path, "grammatik")[0].columns[0], question);
+    editor->optzeiten->click();
+    editor->cmdneu->click();
+    typeInto(editor->txtfrage, question);
+    EXPECT_GT(visible(), grammar);
 }
 
 TEST_F(EditorTest, LongTextsShowTheirBeginningAfterEveryMove) {
@@ -526,6 +585,12 @@ TEST_F(EditorTest, ReadOnlyDatabaseSaysWhyAndStoresNothing) {
         return db;
     });
     EXPECT_EQ(editor->Adodc1.mode(), store::OpenMode::ReadOnly);
+    // Said from the opening on, before any key: a line in the editor, and boxes that take no text.
+    EXPECT_TRUE(editor->lblschreibschutz->isVisible());
+    EXPECT_EQ(editor->lblschreibschutz->text(), reason + " Änderungen können nicht gespeichert werden.");
+    for (QLineEdit* box : {editor->txtnummer, editor->txtfrage, editor->txtfalsch, editor->txtrichtig,
+                           editor->txtschwierigkeit})
+        EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
     // Paging through works.
     editor->cmdvor->click();
     EXPECT_EQ(shown(), columnsOf(tagged(102, "G2")));
@@ -739,6 +804,34 @@ TEST_F(EditorTest, UnwritableFolderMakesTheEditorReadOnlyFromTheStart) {
     editor->cmdvor->click();
     EXPECT_EQ(shown(), columnsOf(tagged(102, "G2")));
     EXPECT_EQ(boxes.shown().size(), 1u) << "paging through stores nothing, so nothing fails";
+}
+
+} // namespace
+
+namespace {
+
+// The hint measures boxes the quiz screens make: the same size and font as theirs.
+TEST(QuizTextFitTest, MeasuresTheBoxesTheQuizScreensShow) {
+    const std::pair<const quiz::QuizVariant*, int> variants[] = {
+        {&quiz::kSpelling, QuizTextFit::kQuestionWidthTwips},
+        {&quiz::kGrammar, QuizTextFit::kQuestionWidthTwips},
+        {&quiz::kTenses, QuizTextFit::kTensesQuestionWidthTwips},
+    };
+    for (const auto& [variant, width] : variants) {
+        SCOPED_TRACE(variant->screenName);
+        quiz::QuizScreen screen(*variant);
+        const auto* question = screen.findChild<QLineEdit*>(QString::fromLatin1(variant->questionBox));
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->width(), width / 15);
+        EXPECT_EQ(question->font(), dialogFont());
+        for (int i = 0; i < 2; ++i) {
+            const auto* answer = screen.findChild<QPushButton*>(QStringLiteral("cmdantwort(%1)").arg(i));
+            ASSERT_NE(answer, nullptr);
+            EXPECT_EQ(answer->size(),
+                      QSize(QuizTextFit::kAnswerWidthTwips / 15, QuizTextFit::kAnswerHeightTwips / 15));
+            EXPECT_EQ(answer->font(), dialogFont());
+        }
+    }
 }
 
 } // namespace

@@ -25,10 +25,13 @@ class PupilFailure : public QuizFixture, public ::testing::WithParamInterface<Br
 TEST_P(PupilFailure, ThePupilSentenceComesFirstAndTheAdultDetailAfterIt) {
     const QString path = QDir(workDir.path()).filePath("db1.mdb");
     GetParam().make(path);
+    const QString detail =
+        QString::fromUtf8(GetParam().adultDetail)
+            .replace("{ordner}", QDir::toNativeSeparators(QDir(workDir.path()).absolutePath()));
     for (ScreenId id : {ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten}) {
         boxes.clear();
         EXPECT_EQ(openQuiz(id), nullptr);
-        EXPECT_EQ(boxes.texts(), QStringList{kCannotStart + QString::fromUtf8(GetParam().adultDetail)});
+        EXPECT_EQ(boxes.texts(), QStringList{kCannotStart + detail});
         EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
     }
 }
@@ -37,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
     Quiz, PupilFailure,
     ::testing::Values(
         BrokenDatabase{"missing", [](const QString&) {},
-                       "Die Fragendatenbank „db1.mdb“ wurde im Arbeitsordner nicht gefunden."},
+                       "Die Fragendatenbank „db1.mdb“ wurde im Arbeitsordner „{ordner}“ nicht gefunden."},
         BrokenDatabase{"folder", [](const QString& p) { QDir().mkpath(p); },
                        "„db1.mdb“ im Arbeitsordner ist ein Ordner und keine Fragendatenbank."},
         BrokenDatabase{"empty", [](const QString& p) { testsupport::writeFile(p, {}); },

@@ -34,7 +34,7 @@ TEST(QuestionDatabaseName, SaysWhatStandsThereInsteadOfADatabase) {
     };
     const Case cases[] = {
         {"nothing", [](const QString&) {},
-         "Die Fragendatenbank „db1.mdb“ wurde im Arbeitsordner nicht gefunden.",
+         "Die Fragendatenbank „db1.mdb“ wurde im Arbeitsordner „{ordner}“ nicht gefunden.",
          "Die Fragendatenbank „db1.mdb“ wurde nicht gefunden."},
         {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); },
          "„db1.mdb“ im Arbeitsordner ist ein Ordner und keine Fragendatenbank.",
@@ -55,7 +55,8 @@ TEST(QuestionDatabaseName, SaysWhatStandsThereInsteadOfADatabase) {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(QStringLiteral("db1.mdb"));
         c.make(path);
-        EXPECT_EQ(messageOf([&] { resolveQuestionDatabase(dir.path()); }), QString::fromUtf8(c.resolved));
+        EXPECT_EQ(messageOf([&] { resolveQuestionDatabase(dir.path()); }),
+                  QString::fromUtf8(c.resolved).replace("{ordner}", QDir::toNativeSeparators(dir.path())));
         EXPECT_EQ(messageOf([&] { Database db(path, OpenMode::ReadOnly); }), QString::fromUtf8(c.opened));
     }
 }
