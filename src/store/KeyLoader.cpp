@@ -109,9 +109,10 @@ void installCounts(KeyLoader::Shared& load, const QString& path, QuestionTable t
     }
 }
 
-// `kept`: the count the foreground took from the database, to be checked against count(*).
+// `installed`: the triggers keep a count, to be checked against count(*) and repaired; `taken`: the
+// foreground uses that count already.
 void readInBackground(const std::shared_ptr<KeyLoader::Shared>& load, const QString& path,
-                      QuestionTable table, bool kept) {
+                      QuestionTable table, bool installed, bool taken) {
     const auto publish = [&](auto&& change) {
         {
             const std::lock_guard lock(load->m);
@@ -120,7 +121,7 @@ void readInBackground(const std::shared_ptr<KeyLoader::Shared>& load, const QStr
         load->changed.notify_all();
     };
     try {
-        if (!kept)
+        if (!installed)
             installCounts(*load, path, table);
         Database own(path, OpenMode::ReadOnly);
         const Announced announced(*load, own);
@@ -146,9 +147,9 @@ void readInBackground(const std::shared_ptr<KeyLoader::Shared>& load, const QStr
             if (n > std::numeric_limits<std::int32_t>::max())
                 throw StoreError(
                     QStringLiteral("Die Tabelle enthält mehr Datensätze, als das Programm zählen kann."));
-            wrong = kept && rowcounts::stored(own, table) != n;
+            wrong = installed && rowcounts::stored(own, table) != n;
             // With a kept count that was right, the foreground already has all of this.
-            if (!kept || wrong)
+            if (!taken || wrong)
                 publish([&] {
                     load->count = static_cast<std::int32_t>(n);
                     load->first = first;
@@ -230,22 +231,22 @@ void KeyLoader::load(const Database& db, const QString& path, QuestionTable tabl
     } catch (const StoreError&) {
         // An altered counts table is as good as none.
     }
+    bool taken = false;
     if (kept) {
+        // Taken only when it matches the key range exactly: a count some tool made wrong cannot do
+        // that, and no key list is needed then. A table with gaps needs its keys read anyway, and
+        // the count comes with them.
         const std::int64_t last = singleInt(db, "SELECT max(rowid) FROM " + quotedTable(table));
-        // A count that cannot be right for these keys is not taken.
-        const auto span = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(*first_);
-        if (*kept < 1 || *kept > std::numeric_limits<std::int32_t>::max() ||
-            static_cast<std::uint64_t>(*kept - 1) > span)
-            kept.reset();
-        else {
+        taken = *kept <= std::numeric_limits<std::int32_t>::max() && isDense(*kept, *first_, last);
+        if (taken) {
             read->count = static_cast<std::int32_t>(*kept);
             read->first = *first_;
-            read->dense = isDense(*kept, *first_, last);
-            read->done = read->dense;
+            read->dense = true;
+            read->done = true;
         }
     }
     base_ = read;
-    loader_ = std::thread(readInBackground, read, path, table, kept.has_value());
+    loader_ = std::thread(readInBackground, read, path, table, kept.has_value(), taken);
 }
 
 void KeyLoader::cancel() {
@@ -259,6 +260,11 @@ void KeyLoader::cancel() {
         if (loader_.joinable())
             loader_.join();
     }
+}
+
+void KeyLoader::waitForBackground() {
+    if (loader_.joinable())
+        loader_.join();
 }
 
 void KeyLoader::clear() {

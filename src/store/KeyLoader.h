@@ -33,6 +33,8 @@ public:
     void cancel();
     // Cancels and forgets every key.
     void clear();
+    // Waits until the background connection is done: the count checked (and repaired), every key read.
+    void waitForBackground();
 
     // Answers without waiting for a background load, unlike count().
     bool isEmpty() const;

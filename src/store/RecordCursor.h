@@ -56,6 +56,9 @@ public:
     std::int32_t recordCount() const;
     // Answers without waiting for a background key load, unlike recordCount().
     bool isEmpty() const;
+    // Waits until a large table's background work is over (the kept row count checked against the
+    // table, the keys read): for tests and benchmarks.
+    void waitForBackground() { keys_.waitForBackground(); }
 
     // After deleteCurrent(), moveNext() goes to the record that followed the deleted one and
     // movePrevious() to the one before it.

@@ -2,6 +2,7 @@
 #include "questiondb.h"
 #include "store/Database.h"
 #include "store/RecordCursor.h"
+#include "store/RowCounts.h"
 #include "store/StoreError.h"
 #include "testsupport.h"
 
@@ -173,25 +174,50 @@ TEST(CursorDelete, MovesGoToTheNeighboursOfTheDeletedRecord) {
         // An empty table reports kAfterLast wherever the cursor stands.
         {"the only record, previous", 1, 1, {false}, {kEof}, {nullptr}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        std::vector<testsupport::Row> rows;
-        for (int i = 1; i <= c.records; ++i)
-            rows.push_back({QStringLiteral("q%1").arg(i), QStringLiteral("f"), QStringLiteral("r"), {}, {}});
-        const QString path = testsupport::makeQuestionDb(dir.path(), rows);
-        RecordCursor cursor;
-        cursor.open(path, OpenMode::ReadWrite, QuestionTable::Grammatik);
-        cursor.setAbsolutePosition(c.deleted);
-        cursor.deleteCurrent();
-        EXPECT_EQ(cursor.recordCount(), c.records - 1);
-        for (std::size_t i = 0; i < c.forward.size(); ++i) {
-            c.forward[i] ? cursor.moveNext() : cursor.movePrevious();
-            EXPECT_EQ(cursor.absolutePosition(), c.positions[i]) << "move " << i;
-            if (c.frage[i])
-                EXPECT_EQ(cursor.fields(ColFrage), QString::fromLatin1(c.frage[i])) << "move " << i;
-            else
-                EXPECT_FALSE(cursor.hasCurrent()) << "move " << i;
+    // Large: over a megabyte of pictures' names, so counted and keyed as a large table is.
+    const struct {
+        const char* name;
+        bool large, keptCount, gaps;
+    } tables[] = {
+        {"small", false, false, false},
+        {"large, first opening", true, false, false},
+        {"large, count kept", true, true, false},
+        {"large, gaps in the keys", true, true, true},
+    };
+    for (const auto& t : tables) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(t.name) + ": " + c.name);
+            QTemporaryDir dir;
+            std::vector<testsupport::Row> rows;
+            const QString bild = t.large ? QString(1'100'000 / c.records, QLatin1Char('b')) : QString();
+            for (int i = 1; i <= c.records; ++i)
+                rows.push_back(
+                    {QStringLiteral("q%1").arg(i), QStringLiteral("f"), QStringLiteral("r"), {}, bild});
+            const QString path = testsupport::makeQuestionDb(dir.path(), rows);
+            if (t.gaps)
+                Database(path, OpenMode::ReadWrite).exec("UPDATE grammatik SET rowid = 3 * rowid + 1000");
+            if (t.keptCount) {
+                RecordCursor first;
+                first.open(path, OpenMode::ReadOnly, QuestionTable::Grammatik);
+                first.waitForBackground();
+            }
+            RecordCursor cursor;
+            cursor.open(path, OpenMode::ReadWrite, QuestionTable::Grammatik);
+            cursor.setAbsolutePosition(c.deleted);
+            cursor.deleteCurrent();
+            EXPECT_EQ(cursor.recordCount(), c.records - 1);
+            for (std::size_t i = 0; i < c.forward.size(); ++i) {
+                c.forward[i] ? cursor.moveNext() : cursor.movePrevious();
+                EXPECT_EQ(cursor.absolutePosition(), c.positions[i]) << "move " << i;
+                if (c.frage[i])
+                    EXPECT_EQ(cursor.fields(ColFrage), QString::fromLatin1(c.frage[i])) << "move " << i;
+                else
+                    EXPECT_FALSE(cursor.hasCurrent()) << "move " << i;
+            }
+            if (t.keptCount) {
+                EXPECT_EQ(rowcounts::kept(Database(path, OpenMode::ReadOnly), QuestionTable::Grammatik),
+                          c.records - 1);
+            }
         }
     }
 }
