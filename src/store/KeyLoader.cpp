@@ -23,8 +23,11 @@ struct KeyLoader::Shared {
     std::vector<std::int64_t> keys; // the keys read so far, in order, when not dense
     bool done = false;              // every key is known
     std::optional<QString> error;
-    std::atomic<bool> cancelled{false};
-    const Database* db = nullptr; // while open, so that a cancel can interrupt it
+    bool cancelled = false;
+    int pauses = 0;                // writes of the foreground under way: no lock is held meanwhile
+    unsigned pausesBegun = 0;      // tells an interruption by a pause from a failure
+    std::atomic<bool> stop{false}; // cancelled or paused: the running statement ends soon
+    const Database* db = nullptr;  // while open, so that a cancel or a pause can interrupt it
 
     std::optional<std::int64_t> keyAt(std::int32_t index) const {
         if (dense)
@@ -81,7 +84,7 @@ public:
         if (load_.cancelled)
             throw StoreError(QString());
         load_.db = &db;
-        db.stopWhen(&load_.cancelled);
+        db.stopWhen(&load_.stop);
     }
     // Withdrawn before the connection closes, so a cancel never interrupts a closed one.
     ~Announced() {
@@ -95,6 +98,29 @@ private:
     KeyLoader::Shared& load_;
 };
 
+// Runs `step` again after it was interrupted by a write of the foreground, once that is over; a
+// failure of its own or a cancel goes on to the caller. A step holds its locks only while it runs.
+template <typename Step> void retryAfterPauses(KeyLoader::Shared& load, Step&& step) {
+    for (;;) {
+        unsigned begun = 0;
+        {
+            std::unique_lock lock(load.m);
+            load.changed.wait(lock, [&] { return load.pauses == 0 || load.cancelled; });
+            if (load.cancelled)
+                throw StoreError(QString());
+            begun = load.pausesBegun;
+        }
+        try {
+            step();
+            return;
+        } catch (const StoreError&) {
+            const std::lock_guard lock(load.m);
+            if (load.cancelled || load.pausesBegun == begun)
+                throw;
+        }
+    }
+}
+
 // Puts the counts table and the triggers in place and stores the count. Fails quietly where the
 // file or its folder is read-only or another program holds the write lock: the count is then
 // read from the table, as in any older file.
@@ -102,9 +128,11 @@ void installCounts(KeyLoader::Shared& load, const QString& path, QuestionTable t
     try {
         Database writer(path, OpenMode::ReadWrite);
         const Announced announced(load, writer);
-        Transaction transaction(writer, Transaction::Kind::Immediate);
-        rowcounts::install(writer, table);
-        transaction.commit();
+        retryAfterPauses(load, [&] {
+            Transaction transaction(writer, Transaction::Kind::Immediate);
+            rowcounts::install(writer, table);
+            transaction.commit();
+        });
     } catch (const StoreError&) {
     }
 }
@@ -126,7 +154,7 @@ void readInBackground(const std::shared_ptr<KeyLoader::Shared>& load, const QStr
         Database own(path, OpenMode::ReadOnly);
         const Announced announced(*load, own);
         const auto step = [&](Statement& statement) {
-            if (load->cancelled)
+            if (load->stop)
                 throw StoreError(QString());
             return statement.step();
         };
@@ -135,7 +163,7 @@ void readInBackground(const std::shared_ptr<KeyLoader::Shared>& load, const QStr
         std::int64_t n = 0;
         bool dense = false;
         bool wrong = false;
-        {
+        retryAfterPauses(*load, [&] {
             // One read transaction: the count, the ends and the count kept describe the same table.
             // It changes nothing, so ending it by a rollback is all it needs.
             const Transaction snapshot(own);
@@ -160,33 +188,45 @@ void readInBackground(const std::shared_ptr<KeyLoader::Shared>& load, const QStr
                 });
             else
                 publish([&] { dense = load->dense; });
-        }
+        });
         // A tool changed rows with the triggers dropped, or the count itself: it is stored anew.
         if (wrong)
             installCounts(*load, path, table);
         if (dense || n == 0)
             return;
-        const Transaction snapshot(own);
-        Statement all(own, ("SELECT rowid FROM " + name + " ORDER BY rowid").constData());
-        std::vector<std::int64_t> chunk;
-        chunk.reserve(kKeyChunk);
         bool more = true;
-        while (more) {
-            more = step(all);
-            if (more)
-                chunk.push_back(all.int64(0));
-            if (chunk.size() == kKeyChunk || !more) {
-                bool done = false;
-                publish([&] {
-                    load->keys.insert(load->keys.end(), chunk.begin(), chunk.end());
-                    // Rows added meanwhile by another program are not in the count.
-                    load->done = done = !more || load->keys.size() >= static_cast<std::size_t>(*load->count);
-                });
-                chunk.clear();
-                if (done)
-                    break;
-            }
-        }
+        while (more)
+            retryAfterPauses(*load, [&] {
+                // After a pause the keys go on after the last one read, in a new read transaction.
+                std::optional<std::int64_t> after;
+                {
+                    const std::lock_guard lock(load->m);
+                    if (!load->keys.empty())
+                        after = load->keys.back();
+                }
+                const Transaction snapshot(own);
+                Statement all(
+                    own, ("SELECT rowid FROM " + name + (after ? " WHERE rowid > ?" : "") + " ORDER BY rowid")
+                             .constData());
+                if (after)
+                    all.bind(1, *after);
+                std::vector<std::int64_t> chunk;
+                chunk.reserve(kKeyChunk);
+                while (more) {
+                    more = step(all);
+                    if (more)
+                        chunk.push_back(all.int64(0));
+                    if (chunk.size() == kKeyChunk || !more) {
+                        publish([&] {
+                            load->keys.insert(load->keys.end(), chunk.begin(), chunk.end());
+                            // Rows added meanwhile by another program are not in the count.
+                            load->done = !more || load->keys.size() >= static_cast<std::size_t>(*load->count);
+                            more = !load->done;
+                        });
+                        chunk.clear();
+                    }
+                }
+            });
     } catch (const StoreError& e) {
         publish([&] {
             load->error = e.message();
@@ -254,12 +294,35 @@ void KeyLoader::cancel() {
         {
             const std::lock_guard lock(base_->m);
             base_->cancelled = true;
+            base_->stop = true;
             if (base_->db)
                 base_->db->interrupt();
         }
         if (loader_.joinable())
             loader_.join();
     }
+}
+
+void KeyLoader::pause() {
+    if (!base_)
+        return;
+    const std::lock_guard lock(base_->m);
+    ++base_->pauses;
+    ++base_->pausesBegun;
+    base_->stop = true;
+    if (base_->db)
+        base_->db->interrupt();
+}
+
+void KeyLoader::resume() {
+    if (!base_)
+        return;
+    {
+        const std::lock_guard lock(base_->m);
+        --base_->pauses;
+        base_->stop = base_->cancelled || base_->pauses > 0;
+    }
+    base_->changed.notify_all();
 }
 
 void KeyLoader::waitForBackground() {

@@ -33,6 +33,23 @@ public:
     void cancel();
     // Cancels and forgets every key.
     void clear();
+    // The foreground is about to write: the background connection lets go of its read lock (which
+    // would hold the write until a count of the whole table ended) and goes on after resume().
+    void pause();
+    void resume();
+    class WritePause {
+    public:
+        explicit WritePause(KeyLoader& keys)
+            : keys_(keys) {
+            keys_.pause();
+        }
+        ~WritePause() { keys_.resume(); }
+        WritePause(const WritePause&) = delete;
+        WritePause& operator=(const WritePause&) = delete;
+
+    private:
+        KeyLoader& keys_;
+    };
     // Waits until the background connection is done: the count checked (and repaired), every key read.
     void waitForBackground();
 

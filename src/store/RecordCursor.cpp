@@ -325,6 +325,7 @@ void RecordCursor::deleteCurrent() {
     } else {
         if (db_->mode() == OpenMode::ReadOnly)
             throw StoreError(db_->readOnlyText());
+        const KeyLoader::WritePause pause(keys_);
         if (beforeWrite_)
             beforeWrite_();
         const QByteArray sql =
@@ -396,6 +397,7 @@ void RecordCursor::commitPending() {
     if (db_->mode() == OpenMode::ReadOnly)
         throw StoreError(db_->readOnlyText());
     const QByteArray table = quoted(tableName(loadedTable_).toLatin1().constData());
+    const KeyLoader::WritePause pause(keys_);
     if (beforeWrite_)
         beforeWrite_();
     if (newPending_) {

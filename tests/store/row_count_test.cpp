@@ -24,6 +24,8 @@ class OtherClient {
 public:
     explicit OtherClient(const QString& path) {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        // A cursor's background check may be reading the table meanwhile.
+        sqlite3_busy_timeout(db_, 20000);
     }
     ~OtherClient() { sqlite3_close(db_); }
     OtherClient(const OtherClient&) = delete;
