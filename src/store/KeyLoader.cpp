@@ -29,6 +29,25 @@ struct KeyLoader::Shared {
     std::atomic<bool> stop{false}; // cancelled or paused: the running statement ends soon
     const Database* db = nullptr;  // while open, so that a cancel or a pause can interrupt it
 
+    // Rows this cursor deleted or added while the key scan paused for it: the scan sees the table
+    // after the write, the list must stay the table as counted.
+    std::vector<std::int64_t> ownDeleted, ownAdded; // ascending
+
+    void takeChunk(const std::vector<std::int64_t>& chunk, bool last) {
+        auto deleted = keys.empty() ? ownDeleted.begin()
+                                    : std::upper_bound(ownDeleted.begin(), ownDeleted.end(), keys.back());
+        for (const std::int64_t key : chunk) {
+            // A chunk read before the delete holds the row itself.
+            for (; deleted != ownDeleted.end() && *deleted <= key; ++deleted)
+                if (*deleted < key)
+                    keys.push_back(*deleted);
+            if (!std::binary_search(ownAdded.begin(), ownAdded.end(), key))
+                keys.push_back(key);
+        }
+        if (last)
+            keys.insert(keys.end(), deleted, ownDeleted.end());
+    }
+
     std::optional<std::int64_t> keyAt(std::int32_t index) const {
         if (dense)
             return first + index;
@@ -218,7 +237,7 @@ void readInBackground(const std::shared_ptr<KeyLoader::Shared>& load, const QStr
                         chunk.push_back(all.int64(0));
                     if (chunk.size() == kKeyChunk || !more) {
                         publish([&] {
-                            load->keys.insert(load->keys.end(), chunk.begin(), chunk.end());
+                            load->takeChunk(chunk, !more);
                             // Rows added meanwhile by another program are not in the count.
                             load->done = !more || load->keys.size() >= static_cast<std::size_t>(*load->count);
                             more = !load->done;
@@ -301,6 +320,16 @@ void KeyLoader::cancel() {
         if (loader_.joinable())
             loader_.join();
     }
+}
+
+void KeyLoader::noteWritten(std::int64_t key, bool deleted) {
+    if (!base_)
+        return;
+    const std::lock_guard lock(base_->m);
+    if (base_->done)
+        return;
+    std::vector<std::int64_t>& keys = deleted ? base_->ownDeleted : base_->ownAdded;
+    keys.insert(std::upper_bound(keys.begin(), keys.end(), key), key);
 }
 
 void KeyLoader::pause() {

@@ -37,6 +37,8 @@ public:
     // would hold the write until a count of the whole table ended) and goes on after resume().
     void pause();
     void resume();
+    // Within a pause: the row with `key` was deleted from the table or added to it.
+    void noteWritten(std::int64_t key, bool deleted);
     class WritePause {
     public:
         explicit WritePause(KeyLoader& keys)

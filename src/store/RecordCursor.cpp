@@ -319,7 +319,9 @@ void RecordCursor::deleteCurrent() {
     ensureOpen();
     if (!hasCurrent())
         throw StoreError(noRecordText());
-    if (newPending_ && pos_ + 1 == recordCount()) {
+    // Counted before the row goes: a count taken after it would already lack the row.
+    const std::int32_t count = recordCount();
+    if (newPending_ && pos_ + 1 == count) {
         // Never stored: dropping it is the whole deletion.
         newPending_ = false;
     } else {
@@ -333,6 +335,7 @@ void RecordCursor::deleteCurrent() {
         Statement del(*db_, sql.constData());
         del.bind(1, *currentKey_);
         del.step();
+        keys_.noteWritten(*currentKey_, true);
     }
     keys_.erase(pos_);
     deletedKey_ = currentKey_;
@@ -408,6 +411,7 @@ void RecordCursor::commitPending() {
             insert.bind(i, values[static_cast<std::size_t>(i)]);
         insert.step();
         currentKey_ = db_->lastInsertId();
+        keys_.noteWritten(*currentKey_, false);
         keys_.setLastKey(*currentKey_);
         newPending_ = false;
     } else {
