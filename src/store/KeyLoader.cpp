@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -64,6 +65,11 @@ constexpr std::size_t kKeyChunk = 16384;  // keys handed over at a time
 // Lets the count read the table's pages without copying each one: a large table's count is then
 // several times faster.
 constexpr const char* kMapPages = "PRAGMA mmap_size = 2147418112";
+
+std::function<void()>& beforeKeyScan() {
+    static std::function<void()> hook;
+    return hook;
+}
 
 QByteArray quotedTable(QuestionTable table) {
     return "\"" + tableName(table).toLatin1() + '"';
@@ -213,6 +219,8 @@ void readInBackground(const std::shared_ptr<KeyLoader::Shared>& load, const QStr
             installCounts(*load, path, table);
         if (dense || n == 0)
             return;
+        if (beforeKeyScan())
+            beforeKeyScan()();
         bool more = true;
         while (more)
             retryAfterPauses(*load, [&] {
@@ -320,6 +328,10 @@ void KeyLoader::cancel() {
         if (loader_.joinable())
             loader_.join();
     }
+}
+
+void KeyLoader::setBeforeKeyScan(std::function<void()> hook) {
+    beforeKeyScan() = std::move(hook);
 }
 
 void KeyLoader::noteWritten(std::int64_t key, bool deleted) {

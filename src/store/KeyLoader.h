@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -72,6 +73,9 @@ public:
     // A record after the last one; its key may be set later (a new record gets it when stored).
     void append(std::int64_t key);
     void setLastKey(std::int64_t key);
+
+    // Runs on the background thread once the count is known, before the keys are read: for tests.
+    static void setBeforeKeyScan(std::function<void()> hook);
 
     struct Shared; // what the background reader has found out so far
 

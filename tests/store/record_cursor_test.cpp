@@ -8,8 +8,10 @@
 
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace wortava::store;
 using testsupport::row;
@@ -442,3 +444,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
+
+// The editor deletes and adds while a table with gaps still has its keys read in the background;
+// the scan then sees the table after those writes, and the positions must still be those of the
+// table as counted, with the changes made on top.
+TEST(CursorDelete, WritesWhileTheKeysAreReadKeepThePositions) {
+    QTemporaryDir dir;
+    const QString path = testsupport::makeQuestionDb(dir.path());
+    {
+        Database db(path, OpenMode::ReadWrite);
+        db.exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 600) "
+                "INSERT INTO grammatik (rowid, Frage, Bild) SELECT 2 * i, 'q' || i, printf('%.2000c', 'x') "
+                "FROM c");
+    }
+    std::mutex m;
+    std::condition_variable changed;
+    bool reached = false, go = false;
+    KeyLoader::setBeforeKeyScan([&] {
+        std::unique_lock lock(m);
+        reached = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return go; });
+    });
+    RecordCursor cursor;
+    QLineEdit frage;
+    cursor.bind(QStringLiteral("Frage"), &frage);
+    cursor.open(path, OpenMode::ReadWrite, QuestionTable::Grammatik);
+    {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return reached; });
+    }
+    EXPECT_EQ(cursor.recordCount(), 600);
+    cursor.setAbsolutePosition(1); // known without the key list
+    cursor.deleteCurrent();
+    cursor.addNew();
+    frage.setText(QStringLiteral("neu"));
+    frage.setModified(true);
+    cursor.commitPending();
+    {
+        const std::lock_guard lock(m);
+        go = true;
+    }
+    changed.notify_all();
+    cursor.waitForBackground();
+    KeyLoader::setBeforeKeyScan(nullptr);
+
+    EXPECT_EQ(cursor.recordCount(), 600);
+    for (const auto& [position, text] : std::vector<std::pair<int, const char*>>{
+             {1, "q2"}, {2, "q3"}, {300, "q301"}, {599, "q600"}, {600, "neu"}}) {
+        cursor.setAbsolutePosition(position);
+        EXPECT_EQ(cursor.fields(ColFrage), QString::fromLatin1(text)) << position;
+    }
+}
