@@ -50,6 +50,7 @@ void RecordCursor::open(const QString& databasePath, OpenMode mode, QuestionTabl
     selectRow_.reset();
     nextRow_.reset();
     previousRow_.reset();
+    lastRow_.reset();
     newPending_ = false;
     db_ = std::make_unique<Database>(databasePath, mode);
     path_ = databasePath;
@@ -64,6 +65,7 @@ void RecordCursor::open(const QString& databasePath, OpenMode mode, QuestionTabl
         selectRow_.reset();
         nextRow_.reset();
         previousRow_.reset();
+        lastRow_.reset();
         db_.reset();
         throw;
     }
@@ -80,6 +82,7 @@ void RecordCursor::prepareStatements() {
         *db_, ("SELECT rowid FROM " + table + " WHERE rowid > ? ORDER BY rowid LIMIT 1").constData());
     previousRow_ = std::make_unique<Statement>(
         *db_, ("SELECT rowid FROM " + table + " WHERE rowid < ? ORDER BY rowid DESC LIMIT 1").constData());
+    lastRow_ = std::make_unique<Statement>(*db_, ("SELECT max(rowid) FROM " + table).constData());
 }
 
 std::int32_t RecordCursor::recordCount() const {
@@ -163,16 +166,8 @@ void RecordCursor::moveNext() {
         goTo(0);
         return;
     }
-    // Paging never waits for a background load: the next row is one look-up away. (A deleted
-    // record has made the cursor own all keys, so it never takes this way.)
-    if (keys_.loading() && !currentDeleted_ && !keys_.known(pos_ + 1) && currentKey_) {
-        const std::optional<std::int64_t> next = neighbour(*currentKey_, true);
-        goTo(next ? pos_ + 1 : kAfterLast, next);
-        return;
-    }
     // A deleted record's successor has moved up into its index.
-    const std::int32_t next = pos_ + (currentDeleted_ ? 0 : 1);
-    goTo(next < recordCount() ? next : kAfterLast);
+    moveBy(pos_ + (currentDeleted_ ? 0 : 1), true);
 }
 
 void RecordCursor::movePrevious() {
@@ -184,12 +179,35 @@ void RecordCursor::movePrevious() {
         goTo(kBeforeFirst);
         return;
     }
-    if (keys_.loading() && pos_ > 0 && !keys_.known(pos_ - 1) && currentKey_) {
-        const std::optional<std::int64_t> previous = neighbour(*currentKey_, false);
-        goTo(previous ? pos_ - 1 : kBeforeFirst, previous);
+    if (pos_ == kAfterLast) {
+        moveLast();
         return;
     }
-    goTo(pos_ == kAfterLast ? recordCount() - 1 : (pos_ > 0 ? pos_ - 1 : kBeforeFirst));
+    if (pos_ == 0) {
+        goTo(kBeforeFirst);
+        return;
+    }
+    moveBy(pos_ - 1, false);
+}
+
+void RecordCursor::moveBy(std::int32_t index, bool forward) {
+    const std::optional<std::int32_t> n = keys_.countIfKnown();
+    if (n && index >= *n) {
+        goTo(kAfterLast);
+        return;
+    }
+    if (const std::optional<std::int64_t> key = keys_.known(index)) {
+        goTo(index, key);
+        return;
+    }
+    // Paging never waits for a background load: the neighbouring row is one look-up away from the
+    // row shown (or deleted).
+    if (const std::optional<std::int64_t> from = currentDeleted_ ? deletedKey_ : currentKey_) {
+        const std::optional<std::int64_t> key = neighbour(*from, forward);
+        goTo(key ? index : (forward ? kAfterLast : kBeforeFirst), key);
+        return;
+    }
+    goTo(index < recordCount() ? index : kAfterLast);
 }
 
 void RecordCursor::moveFirst() {
@@ -201,7 +219,20 @@ void RecordCursor::moveFirst() {
 void RecordCursor::moveLast() {
     ensureOpen();
     leaveCurrent();
-    goTo(isEmpty() ? kAfterLast : recordCount() - 1);
+    if (isEmpty()) {
+        goTo(kAfterLast);
+        return;
+    }
+    const std::int32_t last = recordCount() - 1;
+    std::optional<std::int64_t> key = keys_.known(last);
+    if (!key) {
+        // The table's largest key, instead of waiting for the key list to get there.
+        lastRow_->reset();
+        if (lastRow_->step())
+            key = lastRow_->int64(0);
+        lastRow_->reset();
+    }
+    goTo(last, key);
 }
 
 void RecordCursor::leaveCurrent() {
@@ -274,7 +305,7 @@ void RecordCursor::addNew() {
     if (db_->mode() == OpenMode::ReadOnly)
         throw StoreError(db_->readOnlyText());
     leaveCurrent();
-    keys_.own().push_back(0);
+    keys_.append(0);
     newPending_ = true;
     pos_ = recordCount() - 1;
     currentKey_.reset();
@@ -288,23 +319,26 @@ void RecordCursor::deleteCurrent() {
     ensureOpen();
     if (!hasCurrent())
         throw StoreError(noRecordText());
-    std::vector<std::int64_t>& keys = keys_.own();
-    const auto index = static_cast<std::size_t>(pos_);
-    if (newPending_ && index + 1 == keys.size()) {
+    // Counted before the row goes: a count taken after it would already lack the row.
+    const std::int32_t count = recordCount();
+    if (newPending_ && pos_ + 1 == count) {
         // Never stored: dropping it is the whole deletion.
         newPending_ = false;
     } else {
         if (db_->mode() == OpenMode::ReadOnly)
             throw StoreError(db_->readOnlyText());
+        const KeyLoader::WritePause pause(keys_);
         if (beforeWrite_)
             beforeWrite_();
         const QByteArray sql =
             "DELETE FROM " + quoted(tableName(loadedTable_).toLatin1().constData()) + " WHERE rowid = ?";
         Statement del(*db_, sql.constData());
-        del.bind(1, keys[index]);
+        del.bind(1, *currentKey_);
         del.step();
+        keys_.noteWritten(*currentKey_, true);
     }
-    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(index));
+    keys_.erase(pos_);
+    deletedKey_ = currentKey_;
     currentKey_.reset();
     currentDeleted_ = true;
     current_.fill(std::nullopt);
@@ -343,7 +377,7 @@ void RecordCursor::commitPending() {
         return;
     if (isNewRecordBlank()) {
         // Nothing was entered: the record is dropped as if deleted, and never reaches the quizzes.
-        keys_.own().pop_back();
+        keys_.erase(pos_);
         newPending_ = false;
         currentDeleted_ = true;
         current_.fill(std::nullopt);
@@ -366,6 +400,7 @@ void RecordCursor::commitPending() {
     if (db_->mode() == OpenMode::ReadOnly)
         throw StoreError(db_->readOnlyText());
     const QByteArray table = quoted(tableName(loadedTable_).toLatin1().constData());
+    const KeyLoader::WritePause pause(keys_);
     if (beforeWrite_)
         beforeWrite_();
     if (newPending_) {
@@ -376,7 +411,8 @@ void RecordCursor::commitPending() {
             insert.bind(i, values[static_cast<std::size_t>(i)]);
         insert.step();
         currentKey_ = db_->lastInsertId();
-        keys_.own().back() = *currentKey_;
+        keys_.noteWritten(*currentKey_, false);
+        keys_.setLastKey(*currentKey_);
         newPending_ = false;
     } else {
         QByteArray sets;

@@ -56,6 +56,9 @@ public:
     std::int32_t recordCount() const;
     // Answers without waiting for a background key load, unlike recordCount().
     bool isEmpty() const;
+    // Waits until a large table's background work is over (the kept row count checked against the
+    // table, the keys read): for tests and benchmarks.
+    void waitForBackground() { keys_.waitForBackground(); }
 
     // After deleteCurrent(), moveNext() goes to the record that followed the deleted one and
     // movePrevious() to the one before it.
@@ -86,6 +89,8 @@ public:
 private:
     // The next or previous row after `key` by a single indexed look-up.
     std::optional<std::int64_t> neighbour(std::int64_t key, bool next) const;
+    // Goes to `index`, the record after (forward) or before the current one.
+    void moveBy(std::int32_t index, bool forward);
     void leaveCurrent();
     // 0-based index, or one of the off-end markers; `key` is the row at that index when known.
     void goTo(std::int32_t index, std::optional<std::int64_t> key = std::nullopt);
@@ -105,6 +110,7 @@ private:
     std::unique_ptr<Statement> selectRow_;
     std::unique_ptr<Statement> nextRow_;
     std::unique_ptr<Statement> previousRow_;
+    std::unique_ptr<Statement> lastRow_;
     QuestionTable table_ = QuestionTable::Grammatik;
     // The table that keys_ belong to; writes go there even after setRecordSource names another.
     QuestionTable loadedTable_ = QuestionTable::Grammatik;
@@ -112,6 +118,7 @@ private:
     KeyLoader keys_;
     std::int32_t pos_ = kAfterLast; // 0-based index, or an off-end marker
     std::optional<std::int64_t> currentKey_;
+    std::optional<std::int64_t> deletedKey_; // the current record's, once deleted
     bool currentDeleted_ = false;
     bool newPending_ = false;
     std::array<std::optional<QString>, kColumnCount> current_;

@@ -2,13 +2,16 @@
 #include "questiondb.h"
 #include "store/Database.h"
 #include "store/RecordCursor.h"
+#include "store/RowCounts.h"
 #include "store/StoreError.h"
 #include "testsupport.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace wortava::store;
 using testsupport::row;
@@ -173,25 +176,50 @@ TEST(CursorDelete, MovesGoToTheNeighboursOfTheDeletedRecord) {
         // An empty table reports kAfterLast wherever the cursor stands.
         {"the only record, previous", 1, 1, {false}, {kEof}, {nullptr}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        std::vector<testsupport::Row> rows;
-        for (int i = 1; i <= c.records; ++i)
-            rows.push_back({QStringLiteral("q%1").arg(i), QStringLiteral("f"), QStringLiteral("r"), {}, {}});
-        const QString path = testsupport::makeQuestionDb(dir.path(), rows);
-        RecordCursor cursor;
-        cursor.open(path, OpenMode::ReadWrite, QuestionTable::Grammatik);
-        cursor.setAbsolutePosition(c.deleted);
-        cursor.deleteCurrent();
-        EXPECT_EQ(cursor.recordCount(), c.records - 1);
-        for (std::size_t i = 0; i < c.forward.size(); ++i) {
-            c.forward[i] ? cursor.moveNext() : cursor.movePrevious();
-            EXPECT_EQ(cursor.absolutePosition(), c.positions[i]) << "move " << i;
-            if (c.frage[i])
-                EXPECT_EQ(cursor.fields(ColFrage), QString::fromLatin1(c.frage[i])) << "move " << i;
-            else
-                EXPECT_FALSE(cursor.hasCurrent()) << "move " << i;
+    // Large: over a megabyte of pictures' names, so counted and keyed as a large table is.
+    const struct {
+        const char* name;
+        bool large, keptCount, gaps;
+    } tables[] = {
+        {"small", false, false, false},
+        {"large, first opening", true, false, false},
+        {"large, count kept", true, true, false},
+        {"large, gaps in the keys", true, true, true},
+    };
+    for (const auto& t : tables) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(t.name) + ": " + c.name);
+            QTemporaryDir dir;
+            std::vector<testsupport::Row> rows;
+            const QString bild = t.large ? QString(1'100'000 / c.records, QLatin1Char('b')) : QString();
+            for (int i = 1; i <= c.records; ++i)
+                rows.push_back(
+                    {QStringLiteral("q%1").arg(i), QStringLiteral("f"), QStringLiteral("r"), {}, bild});
+            const QString path = testsupport::makeQuestionDb(dir.path(), rows);
+            if (t.gaps)
+                Database(path, OpenMode::ReadWrite).exec("UPDATE grammatik SET rowid = 3 * rowid + 1000");
+            if (t.keptCount) {
+                RecordCursor first;
+                first.open(path, OpenMode::ReadOnly, QuestionTable::Grammatik);
+                first.waitForBackground();
+            }
+            RecordCursor cursor;
+            cursor.open(path, OpenMode::ReadWrite, QuestionTable::Grammatik);
+            cursor.setAbsolutePosition(c.deleted);
+            cursor.deleteCurrent();
+            EXPECT_EQ(cursor.recordCount(), c.records - 1);
+            for (std::size_t i = 0; i < c.forward.size(); ++i) {
+                c.forward[i] ? cursor.moveNext() : cursor.movePrevious();
+                EXPECT_EQ(cursor.absolutePosition(), c.positions[i]) << "move " << i;
+                if (c.frage[i])
+                    EXPECT_EQ(cursor.fields(ColFrage), QString::fromLatin1(c.frage[i])) << "move " << i;
+                else
+                    EXPECT_FALSE(cursor.hasCurrent()) << "move " << i;
+            }
+            if (t.keptCount) {
+                EXPECT_EQ(rowcounts::kept(Database(path, OpenMode::ReadOnly), QuestionTable::Grammatik),
+                          c.records - 1);
+            }
         }
     }
 }
@@ -416,3 +444,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
+
+// The editor deletes and adds while a table with gaps still has its keys read in the background;
+// the scan then sees the table after those writes, and the positions must still be those of the
+// table as counted, with the changes made on top.
+TEST(CursorDelete, WritesWhileTheKeysAreReadKeepThePositions) {
+    QTemporaryDir dir;
+    const QString path = testsupport::makeQuestionDb(dir.path());
+    {
+        Database db(path, OpenMode::ReadWrite);
+        db.exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 600) "
+                "INSERT INTO grammatik (rowid, Frage, Bild) SELECT 2 * i, 'q' || i, printf('%.2000c', 'x') "
+                "FROM c");
+    }
+    std::mutex m;
+    std::condition_variable changed;
+    bool reached = false, go = false;
+    KeyLoader::setBeforeKeyScan([&] {
+        std::unique_lock lock(m);
+        reached = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return go; });
+    });
+    RecordCursor cursor;
+    QLineEdit frage;
+    cursor.bind(QStringLiteral("Frage"), &frage);
+    cursor.open(path, OpenMode::ReadWrite, QuestionTable::Grammatik);
+    {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return reached; });
+    }
+    EXPECT_EQ(cursor.recordCount(), 600);
+    cursor.setAbsolutePosition(1); // known without the key list
+    cursor.deleteCurrent();
+    cursor.addNew();
+    frage.setText(QStringLiteral("neu"));
+    frage.setModified(true);
+    cursor.commitPending();
+    {
+        const std::lock_guard lock(m);
+        go = true;
+    }
+    changed.notify_all();
+    cursor.waitForBackground();
+    KeyLoader::setBeforeKeyScan(nullptr);
+
+    EXPECT_EQ(cursor.recordCount(), 600);
+    for (const auto& [position, text] : std::vector<std::pair<int, const char*>>{
+             {1, "q2"}, {2, "q3"}, {300, "q301"}, {599, "q600"}, {600, "neu"}}) {
+        cursor.setAbsolutePosition(position);
+        EXPECT_EQ(cursor.fields(ColFrage), QString::fromLatin1(text)) << position;
+    }
+}
