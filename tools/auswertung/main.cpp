@@ -8,6 +8,7 @@
 #include "platform/text/SystemErrors.h"
 
 #include "CommandLine.h"
+#include "store/Questions.h"
 #include "store/StoreError.h"
 
 #include <QCommandLineParser>
@@ -52,6 +53,52 @@ QDate parseDay(const QString& text) {
     return d;
 }
 
+// With --arbeitsblaetter: one practice sheet per pupil beside the report; *sheets maps pupil to file.
+bool writeSheets(const ClassResults& results, const QString& database, const QString& pictureFolder,
+                 const QString& out, QMap<QString, QString>* sheets) {
+    arbeitsblatt::SheetOptions options{pictureFolder, QDate::currentDate(), [] {
+                                           return float(QRandomGenerator::global()->bounded(1u << 24)) /
+                                                  float(1u << 24);
+                                       }};
+    QStringList notes;
+    QString why;
+    try {
+        const auto rows =
+            database.isEmpty() ? QList<arbeitsblatt::SheetQuestion>{} : arbeitsblatt::allQuestions(database);
+        if (!arbeitsblatt::writePracticeSheets(results, rows, out, arbeitsblatt::kDefaultQuestions, options,
+                                               sheets, &notes, &why)) {
+            err(QStringLiteral("Fehler: Ein Übungsblatt konnte nicht geschrieben werden: ") + why);
+            return false;
+        }
+    } catch (const store::StoreError& e) {
+        err(QStringLiteral("Fehler: %1 (%2)").arg(e.message(), database));
+        return false;
+    }
+    for (const QString& n : notes)
+        err(QStringLiteral("Hinweis: ") + n);
+    return true;
+}
+
+void printSummary(const ClassResults& results, int skipped, qsizetype sheets, const QDir& outDir) {
+    int answers = 0;
+    for (const PupilTopic& p : results.pupils)
+        answers += p.answers;
+    // A clause whose count is 0 is left out; each noun takes the number of its count.
+    QString read = counted(results.filesRead, "Ergebnisdatei", "Ergebnisdateien");
+    if (answers > 0)
+        read += QStringLiteral(", ") + counted(answers, "Antwort", "Antworten");
+    read += QStringLiteral(" gelesen");
+    if (skipped > 0)
+        read += QStringLiteral(" (%1 übersprungen)").arg(counted(skipped, "Zeile", "Zeilen"));
+    const QString summary =
+        QStringLiteral("%1; klasse.csv, fragen.csv, wochen.csv und bericht.html%2 in %3\n")
+            .arg(read,
+                 sheets == 0 ? QString()
+                             : QStringLiteral(" und ") + counted(sheets, "Übungsblatt", "Übungsblätter"),
+                 QDir::toNativeSeparators(outDir.absolutePath()));
+    std::fputs(summary.toLocal8Bit().constData(), stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,9 +118,9 @@ int main(int argc, char** argv) {
                        "Die Ergebnisdateien werden nur gelesen, nie verändert."));
     const QCommandLineOption dbOption(
         QStringLiteral("db"),
-        QStringLiteral("Fragendatenbank (z. B. db1.mdb), nur lesend geöffnet; trennt Zeilen, deren Fragen "
-                       "oder Antworten selbst \" - \" enthalten, und nennt die Bilder der "
-                       "Rechtschreibfragen."),
+        QStringLiteral("Fragendatenbank, nur lesend geöffnet (ohne Angabe: db1.mdb im aktuellen Ordner, "
+                       "wenn es sie gibt); trennt Zeilen, deren Fragen oder Antworten selbst \" - \" "
+                       "enthalten, und nennt die Bilder der Rechtschreibfragen."),
         QStringLiteral("DATEI"));
     const QCommandLineOption pictureOption(
         QStringLiteral("bilder"),
@@ -108,7 +155,11 @@ int main(int argc, char** argv) {
         return cl.usageError(QStringLiteral("unbekannte Angabe „%1“.").arg(parser.positionalArguments()[1]));
     QString folder = parser.positionalArguments().value(0);
     // A repeated option counts with its last value, as before.
-    const QString database = parser.value(dbOption);
+    // Where wortava-fragen and the program look too; only used when it is there.
+    const QString database = parser.isSet(dbOption) ? parser.value(dbOption)
+                             : QFileInfo(QLatin1String(store::kDatabaseFileName)).isFile()
+                                 ? QString::fromLatin1(store::kDatabaseFileName)
+                                 : QString();
     QString pictureFolder = parser.value(pictureOption);
     const QString out = parser.isSet(outOption) ? parser.value(outOption) : QDir::currentPath();
     if (folder.isEmpty())
@@ -191,28 +242,8 @@ int main(int argc, char** argv) {
     const QDir outDir(out);
     const QString shown = QDir::toNativeSeparators(folderInfo.absoluteFilePath());
     QMap<QString, QString> sheets;
-    if (parser.isSet(sheetsOption)) {
-        arbeitsblatt::SheetOptions options{pictureFolder, QDate::currentDate(), [] {
-                                               return float(QRandomGenerator::global()->bounded(1u << 24)) /
-                                                      float(1u << 24);
-                                           }};
-        QStringList notes;
-        QString why;
-        try {
-            const auto rows = database.isEmpty() ? QList<arbeitsblatt::SheetQuestion>{}
-                                                 : arbeitsblatt::allQuestions(database);
-            if (!arbeitsblatt::writePracticeSheets(results, rows, out, arbeitsblatt::kDefaultQuestions,
-                                                   options, &sheets, &notes, &why)) {
-                err(QStringLiteral("Fehler: Ein Übungsblatt konnte nicht geschrieben werden: ") + why);
-                return kExitFailure;
-            }
-        } catch (const store::StoreError& e) {
-            err(QStringLiteral("Fehler: %1 (%2)").arg(e.message(), database));
-            return kExitFailure;
-        }
-        for (const QString& n : notes)
-            err(QStringLiteral("Hinweis: ") + n);
-    }
+    if (parser.isSet(sheetsOption) && !writeSheets(results, database, pictureFolder, out, &sheets))
+        return kExitFailure;
     if (!save(outDir.filePath(QStringLiteral("klasse.csv")), classCsv(results)) ||
         !save(outDir.filePath(QStringLiteral("fragen.csv")), questionsCsv(results)) ||
         !save(outDir.filePath(QStringLiteral("wochen.csv")), weeksCsv(results)) ||
@@ -220,23 +251,6 @@ int main(int argc, char** argv) {
               reportHtml(results, shown, QDateTime::currentDateTime(), &pictures, &sheets)))
         return kExitFailure;
 
-    int answers = 0;
-    for (const PupilTopic& p : results.pupils)
-        answers += p.answers;
-    // A clause whose count is 0 is left out; each noun takes the number of its count.
-    QString read = counted(results.filesRead, "Ergebnisdatei", "Ergebnisdateien");
-    if (answers > 0)
-        read += QStringLiteral(", ") + counted(answers, "Antwort", "Antworten");
-    read += QStringLiteral(" gelesen");
-    if (skipped > 0)
-        read += QStringLiteral(" (%1 übersprungen)").arg(counted(skipped, "Zeile", "Zeilen"));
-    const QString summary =
-        QStringLiteral("%1; klasse.csv, fragen.csv, wochen.csv und bericht.html%2 in %3\n")
-            .arg(read,
-                 sheets.isEmpty()
-                     ? QString()
-                     : QStringLiteral(" und ") + counted(sheets.size(), "Übungsblatt", "Übungsblätter"),
-                 QDir::toNativeSeparators(outDir.absolutePath()));
-    std::fputs(summary.toLocal8Bit().constData(), stdout);
+    printSummary(results, skipped, sheets.size(), outDir);
     return 0;
 }
