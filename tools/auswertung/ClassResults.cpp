@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "ClassResults.h"
+#include "platform/text/Files.h"
 #include "platform/text/SystemErrors.h"
 
 #include "platform/text/Cp1252.h"
@@ -37,23 +38,21 @@ int topicRank(QuestionTable t) {
 // Opened without blocking and checked to be a plain file after opening, so a pipe or device put
 // in place of a results file cannot make the read hang.
 std::optional<QByteArray> readRegularFile(const QString& path, QString* why) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *why = systemErrorText(errno);
+    RegularFile opened = openRegularFile(path, O_RDONLY);
+    if (!opened.handle.isOpen() && !opened.notRegular) {
+        *why = systemErrorText(opened.error);
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-        ::close(fd);
+    if (opened.notRegular || opened.info.st_size > kMaxFileSize) {
         *why = QStringLiteral("keine gewöhnliche Datei oder größer als 64 MB");
         return std::nullopt;
     }
     QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!f.open(opened.handle.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         *why = fileErrorText(f, errno);
         return std::nullopt;
     }
+    opened.handle.release(); // the file closes it now
     const QByteArray bytes = f.read(kMaxFileSize);
     if (f.error() != QFileDevice::NoError) {
         *why = fileErrorText(f, errno);
