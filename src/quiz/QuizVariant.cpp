@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "quiz/QuizVariant.h"
 
+#include "store/ResultsFormat.h"
+
 namespace wortava::quiz {
 
 const QuizVariant kSpelling{
@@ -15,7 +17,7 @@ const QuizVariant kSpelling{
     .clampOrder = ClampOrder::AfterLastFirst,
     .questionBox = "txtausgabe",
     .hasPictures = true,
-    .resultsSuffix = "_rechtschreibung.txt",
+    .resultsSuffix = results::kSpellingSuffix,
     .blankBeforeWrongNumber = false,
     .title = "Rechtschreibung",
     .clientWidth = 10485,
@@ -43,7 +45,7 @@ const QuizVariant kGrammar{
     .clampOrder = ClampOrder::AfterLastFirst,
     .questionBox = "Text1",
     .hasPictures = false,
-    .resultsSuffix = "_Grammatik.txt",
+    .resultsSuffix = results::kGrammarSuffix,
     .blankBeforeWrongNumber = true,
     .title = "Grammatik",
     .clientWidth = 10515,
@@ -70,7 +72,7 @@ const QuizVariant kTenses{
     .clampOrder = ClampOrder::BeforeFirstFirst,
     .questionBox = "txtfrage",
     .hasPictures = false,
-    .resultsSuffix = "_zeitformen.txt",
+    .resultsSuffix = results::kTensesSuffix,
     .blankBeforeWrongNumber = false,
     .title = "Zeitformen",
     .clientWidth = 10485,

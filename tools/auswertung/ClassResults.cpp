@@ -5,6 +5,7 @@
 
 #include "platform/text/Cp1252.h"
 #include "store/Database.h"
+#include "store/ResultsFormat.h"
 
 #include <QCollator>
 #include <QDir>
@@ -87,9 +88,7 @@ QString weekName(const QDate& monday) {
 }
 
 QString journalFileName(const QString& resultsFileName) {
-    if (resultsFileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
-        return resultsFileName.chopped(4) + QStringLiteral(".log");
-    return resultsFileName + QStringLiteral(".log");
+    return results::journalName(resultsFileName);
 }
 
 void applyJournal(QByteArrayView journal, const QString& resultsFileName, QByteArrayView results,
