@@ -53,6 +53,21 @@ QDate parseDay(const QString& text) {
     return d;
 }
 
+// --seit and --bis; a German reason when they are no dates or in the wrong order.
+QString readPeriod(const QCommandLineParser& parser, const QCommandLineOption& since,
+                   const QCommandLineOption& until, Period* period) {
+    for (const auto& [option, day] : {std::pair{&since, &period->from}, std::pair{&until, &period->to}})
+        if (parser.isSet(*option)) {
+            *day = parseDay(parser.value(*option));
+            if (!day->isValid())
+                return QStringLiteral("„%1“ ist kein Datum (JJJJ-MM-TT oder TT.MM.JJJJ).")
+                    .arg(parser.value(*option));
+        }
+    if (!period->from.isNull() && !period->to.isNull() && period->from > period->to)
+        return QStringLiteral("--seit liegt nach --bis.");
+    return {};
+}
+
 // With --arbeitsblaetter: one practice sheet per pupil beside the report; *sheets maps pupil to file.
 bool writeSheets(const ClassResults& results, const QString& database, const QString& pictureFolder,
                  const QString& out, QMap<QString, QString>* sheets) {
@@ -166,16 +181,8 @@ int main(int argc, char** argv) {
         folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("auswertung"));
 
     Period period;
-    for (const auto& [option, day] :
-         {std::pair{&sinceOption, &period.from}, std::pair{&untilOption, &period.to}})
-        if (parser.isSet(*option)) {
-            *day = parseDay(parser.value(*option));
-            if (!day->isValid())
-                return cl.usageError(QStringLiteral("„%1“ ist kein Datum (JJJJ-MM-TT oder TT.MM.JJJJ).")
-                                         .arg(parser.value(*option)));
-        }
-    if (!period.from.isNull() && !period.to.isNull() && period.from > period.to)
-        return cl.usageError(QStringLiteral("--seit liegt nach --bis."));
+    if (const QString why = readPeriod(parser, sinceOption, untilOption, &period); !why.isEmpty())
+        return cl.usageError(why);
 
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir()) {
