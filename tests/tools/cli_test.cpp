@@ -357,6 +357,14 @@ TEST_F(FragenTool, AnImportedRowWhosePictureIsMissingIsNamed) {
         QStringLiteral(
             "Hinweis: Bild fehlt: Datensatz 2 („Maus“): bilder/maus.wmf fehlt (auch .svg, .png, .jpg)"));
     EXPECT_EQ(fragen::readRows(path("zeiten.mdb"), QuestionTable::Zeiten).size(), 3) << "stored all the same";
+    // Imported again, every row is skipped: none of them is this import's, nor its picture.
+    const Outcome again = fragen({QStringLiteral("--db"), path("zeiten.mdb"), QStringLiteral("import"),
+                                  QStringLiteral("zeiten"), QStringLiteral("bilder.csv"),
+                                  QStringLiteral("--programmordner"), path("prog")});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.err.isEmpty()) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("3 Fragen waren schon in der Tabelle")))
+        << again.out.toStdString();
 }
 
 // Emptying a table: asked on a terminal, said with --ja in a script, refused without either; the day's

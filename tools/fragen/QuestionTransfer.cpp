@@ -296,15 +296,15 @@ WriteCounts writeRows(const QString& databasePath, QuestionTable table, const QL
         }
     }
     WriteCounts counts;
-    for (const Row& row : rows) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
         if (duplicates == Duplicates::Skip) {
             const QString key = questionKey(row);
-            if (inTable.contains(key)) {
-                ++counts.inTable;
-                continue;
-            }
-            if (inFile.contains(key)) {
-                ++counts.inFile;
+            const bool there = inTable.contains(key);
+            const bool repeated = !there && inFile.contains(key);
+            if (there || repeated) {
+                ++(there ? counts.inTable : counts.inFile);
+                counts.skipped.append(i);
                 continue;
             }
             inFile.insert(key);

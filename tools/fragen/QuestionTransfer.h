@@ -57,8 +57,9 @@ enum class Duplicates { Skip, Keep };
 
 struct WriteCounts {
     qsizetype added = 0;
-    qsizetype inTable = 0; // skipped: the table holds that question already
-    qsizetype inFile = 0;  // skipped: an earlier row of the same rows is that question
+    qsizetype inTable = 0;    // skipped: the table holds that question already
+    qsizetype inFile = 0;     // skipped: an earlier row of the same rows is that question
+    QList<qsizetype> skipped; // positions in the rows, ascending
 };
 
 // Throw store::StoreError. The database is never created.

@@ -216,7 +216,10 @@ int runImport(const QString& db, store::QuestionTable table, const ImportCall& c
                                       : QStringLiteral("%1 Bilder").arg(copy.copied),
                      QDir::toNativeSeparators(pictures.program), QString::number(copy.alreadyThere)));
     } else {
-        // Without a folder to copy from, the pictures must be in the program's bilder/ already.
+        // Without a folder to copy from, the pictures must be in the program's bilder/ already. A
+        // skipped row was not imported: its picture is not this import's concern.
+        for (const qsizetype i : counts.skipped)
+            (*rows)[i].values[4].reset();
         copy.missing = missingPictures(*rows, pictures.program);
     }
     reportPictures(copy);
