@@ -322,14 +322,18 @@ bool isResultsBlock(const QByteArray& block, RoundCounts counts) {
     if (!block.endsWith("\r\n") || block.contains('\0') ||
         !(block.startsWith(header) || block.startsWith("\r\n")))
         return false;
-    static const QRegularExpression answer(QStringLiteral(" -  (RICHTIG|FALSCH)  - Frage ?[0-9]+$"));
+    const auto literal = [](const char* text) { return QRegularExpression::escape(QLatin1String(text)); };
+    static const QRegularExpression answer(
+        literal(results::kSeparator) + QLatin1Char('(') + literal(results::kRight) + QLatin1Char('|') +
+        literal(results::kWrong) + QLatin1Char(')') + literal(results::kSeparator) +
+        literal(results::kNumberWord) + QStringLiteral(" ?[0-9]+$"));
     int right = 0;
     int wrong = 0;
     for (const QByteArray& line : block.chopped(2).split('\n')) {
         const QRegularExpressionMatch m =
             answer.match(QString::fromLatin1(line.endsWith('\r') ? line.chopped(1) : line));
         if (m.hasMatch())
-            ++(m.captured(1) == QLatin1String("RICHTIG") ? right : wrong);
+            ++(m.captured(1) == QLatin1String(results::kRight) ? right : wrong);
     }
     return right + wrong > 0 && right == counts.right && wrong == counts.wrong;
 }
