@@ -113,6 +113,8 @@ void applyLimits(unsigned seconds, const store::ConverterLimits& limits, bool ve
     g_sizeText = line(
         QStringLiteral("Die umgewandelte Datei würde unplausibel groß werden; abgebrochen, die Access-Datei "
                        "ist vermutlich beschädigt."));
+    g_faultText = line(QStringLiteral("Die Access-Datei ist beschädigt: Die Lesebibliothek ist beim Lesen "
+                                      "abgestürzt."));
     installHandlers();
     ::alarm(seconds);
     lower(RLIMIT_CPU, seconds + 1);
