@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: EUPL-1.2
 // wortava-fragen: one question table to a CSV file and back.
 #include "BackupCommands.h"
+#include "Messages.h"
 #include "PictureTransfer.h"
 #include "QuestionTransfer.h"
+#include "TableCommands.h"
 
 #include "CommandLine.h"
-#include "store/Backups.h"
 #include "store/StoreError.h"
 
 #include <QCommandLineParser>
@@ -15,26 +16,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace wortava;
 using namespace wortava::fragen;
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 constexpr qint64 kMaxImportSize = 64 * 1024 * 1024;
-
-void err(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
-}
-
-void out(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fputc('\n', stdout);
-}
 
 std::optional<QByteArray> readImportFile(const QString& path) {
     const QFileInfo info(path);
@@ -52,11 +40,6 @@ std::optional<QByteArray> readImportFile(const QString& path) {
         return std::nullopt;
     }
     return f.read(kMaxImportSize);
-}
-
-// "1 Frage", "2 Fragen".
-QString questions(qsizetype n) {
-    return n == 1 ? QStringLiteral("1 Frage") : QStringLiteral("%1 Fragen").arg(n);
 }
 
 // The pictures' lines after the counts: what is missing, what was renamed.
@@ -126,16 +109,6 @@ int runExport(const QString& db, store::QuestionTable table, const QString& file
                                        : broken.join(QStringLiteral(", ")),
                      broken.size() == 1 ? QStringLiteral("enthält") : QStringLiteral("enthalten")));
     return 0;
-}
-
-// Before a change that removes rows, the editor's daily copy, by the editor's rule: once a day, and a
-// failed copy is told but stops nothing.
-void backUpFirst(const QString& db) {
-    const store::BackupOutcome done = store::makeDailyBackup(db, QDate::currentDate());
-    if (done.ok && !done.alreadyThere)
-        out(QStringLiteral("Sicherung angelegt: „%1“.").arg(QDir::toNativeSeparators(done.path)));
-    else if (!done.ok && !done.sourceUnavailable)
-        err(QStringLiteral("Hinweis: %1 Die Fragen werden trotzdem geändert.").arg(done.error));
 }
 
 struct ImportCall {
@@ -223,44 +196,6 @@ int runImport(const QString& db, store::QuestionTable table, const ImportCall& c
         copy.missing = missingPictures(*rows, pictures.program);
     }
     reportPictures(copy);
-    return 0;
-}
-
-// Asks on the terminal; true for "j" or "ja".
-bool confirmedOnTerminal(const QString& question) {
-    std::fputs((question + QStringLiteral(" [j/N] ")).toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-    char answer[64] = {};
-    if (!std::fgets(answer, sizeof answer, stdin))
-        return false;
-    const QString a = QString::fromLocal8Bit(answer).trimmed().toLower();
-    return a == QLatin1String("j") || a == QLatin1String("ja");
-}
-
-int runClear(const QString& db, store::QuestionTable table, bool confirmed) {
-    const QString name = store::tableName(table);
-    const qint64 there = countRows(db, table);
-    if (there == 0) {
-        out(QStringLiteral("Die Tabelle „%1“ ist schon leer.").arg(name));
-        return 0;
-    }
-    if (!confirmed) {
-        // A script cannot answer; it must say --ja itself.
-        if (!::isatty(STDIN_FILENO)) {
-            err(QStringLiteral("Fehler: leeren löscht alle %1 der Tabelle „%2“ und fragt vorher nach; ohne "
-                               "Terminal zum Antworten braucht es --ja. Es wurde nichts geändert.")
-                    .arg(questions(there), name));
-            return kExitUsage;
-        }
-        if (!confirmedOnTerminal(
-                QStringLiteral("Alle %1 der Tabelle „%2“ löschen?").arg(questions(there), name))) {
-            out(QStringLiteral("Es wurde nichts geändert."));
-            return kExitFailure;
-        }
-    }
-    backUpFirst(db);
-    const qint64 removed = clearTable(db, table);
-    out(QStringLiteral("%1 aus „%2“ gelöscht; die Tabelle ist jetzt leer.").arg(questions(removed), name));
     return 0;
 }
 
