@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
+#include "platform/text/Error.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -18,15 +20,9 @@ struct ScreenArguments {
 
 // A load step that cannot complete (for example a question table that cannot be opened)
 // throws this with a message for the user; the switch then leaves the current screen open.
-class LoadError : public std::runtime_error {
+class LoadError : public Error {
 public:
-    explicit LoadError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using Error::Error;
 };
 
 // One top-level window of the program. Closing it destroys it with all its state.

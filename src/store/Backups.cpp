@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "store/Backups.h"
+#include "platform/text/Files.h"
 #include "platform/text/SystemErrors.h"
-#include "store/JetConversion.h"
 
 #include "store/Questions.h"
 

@@ -29,15 +29,6 @@ constexpr qsizetype kTailKeep = 4096;
 constexpr qint64 kKillGraceMs = 2000;
 constexpr int kMaxBackupNames = 1000;
 
-bool syncFd(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 QString lastToolLine(const QByteArray& tail) {
     const QList<QByteArray> lines = tail.split('\n');
     for (auto it = lines.crbegin(); it != lines.crend(); ++it)
@@ -77,13 +68,6 @@ ConverterWaitHook& waitHook() {
 
 void setConverterWaitHook(ConverterWaitHook hook) {
     waitHook() = std::move(hook);
-}
-
-bool syncFile(const QString& path) {
-    return syncFd(path, O_RDONLY);
-}
-bool syncFolder(const QString& path) {
-    return syncFd(path, O_RDONLY | O_DIRECTORY);
 }
 
 ConverterRun runConverter(const QString& converter, const QString& source, const QString& target,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
+#include "platform/text/Files.h"
+
 #include <QString>
 #include <functional>
 
@@ -36,8 +38,8 @@ QString converterFailureText(const ConverterRun& run, const QString& fileName);
 // a hard link where the file system has them, else a synced copy. Returns the new path; throws StoreError.
 QString keepOriginal(const QString& path, const QString& scratchFolder);
 
-// fsync of a file or a folder; false when it failed.
-bool syncFile(const QString& path);
-bool syncFolder(const QString& path);
+// The results file of the quiz still calls the shared helpers by these names.
+using wortava::syncFile;
+using wortava::syncFolder;
 
 } // namespace wortava::store

@@ -50,4 +50,16 @@ QString schemaSql() {
     return sql;
 }
 
+QByteArray insertQuestionSql(QuestionTable table, bool withKey) {
+    // The table name comes from the fixed set only; every value is bound.
+    QByteArray columns;
+    QByteArray values;
+    for (int c = withKey ? ColKey : ColFrage; c < kColumnCount; ++c) {
+        columns +=
+            QByteArray(columns.isEmpty() ? "\"" : ", \"") + kColumnNames[static_cast<std::size_t>(c)] + '"';
+        values += values.isEmpty() ? "?" : ", ?";
+    }
+    return "INSERT INTO \"" + tableName(table).toUtf8() + "\" (" + columns + ") VALUES (" + values + ")";
+}
+
 } // namespace wortava::store

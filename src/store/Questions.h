@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <optional>
@@ -35,5 +36,9 @@ inline constexpr const char* kDatabaseFileName = "db1.mdb";
 
 // The schema a new question database gets (the demo data and the converters use it).
 QString schemaSql();
+
+// The one INSERT of a question row: "Frage" to "Bild" bound as 1 to 5, or with "ID" first as 1 when
+// withKey (a converter keeping the old file's keys).
+QByteArray insertQuestionSql(QuestionTable table, bool withKey = false);
 
 } // namespace wortava::store

@@ -404,9 +404,7 @@ void RecordCursor::commitPending() {
     if (beforeWrite_)
         beforeWrite_();
     if (newPending_) {
-        const QByteArray sql =
-            "INSERT INTO " + table + " (" + columnList().mid(2) + ") VALUES (?, ?, ?, ?, ?)";
-        Statement insert(*db_, sql.constData());
+        Statement insert(*db_, insertQuestionSql(loadedTable_).constData());
         for (int i = 1; i < kColumnCount; ++i)
             insert.bind(i, values[static_cast<std::size_t>(i)]);
         insert.step();

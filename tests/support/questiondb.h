@@ -36,12 +36,8 @@ inline QString makeQuestionDb(const QString& folder, const std::vector<Row>& gra
     create.close();
     wortava::store::Database db(path, wortava::store::OpenMode::ReadWrite);
     db.exec(wortava::store::schemaSql().toUtf8().constData());
-    const auto fill = [&](const char* table, const std::vector<Row>& rows) {
-        const QByteArray sql =
-            QByteArray("INSERT INTO \"") + table +
-            "\" (\"Frage\", \"falsche Antwort\", \"richtige Antwort\", \"Schwierigkeitsgrad\", "
-            "\"Bild\") VALUES (?, ?, ?, ?, ?)";
-        wortava::store::Statement insert(db, sql.constData());
+    const auto fill = [&](wortava::store::QuestionTable table, const std::vector<Row>& rows) {
+        wortava::store::Statement insert(db, wortava::store::insertQuestionSql(table).constData());
         for (const Row& r : rows) {
             insert.reset();
             insert.bind(1, r.frage);
@@ -52,9 +48,9 @@ inline QString makeQuestionDb(const QString& folder, const std::vector<Row>& gra
             insert.step();
         }
     };
-    fill("grammatik", grammatik);
-    fill("rechtschreibung", rechtschreibung);
-    fill("zeiten", zeiten);
+    fill(wortava::store::QuestionTable::Grammatik, grammatik);
+    fill(wortava::store::QuestionTable::Rechtschreibung, rechtschreibung);
+    fill(wortava::store::QuestionTable::Zeiten, zeiten);
     return path;
 }
 

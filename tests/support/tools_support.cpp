@@ -20,10 +20,7 @@ void makeQuestionDb(const QString& path, wortava::store::QuestionTable table, co
         throw std::runtime_error("cannot create the test database");
     const QByteArray schema = wortava::store::schemaSql().toUtf8();
     sqlite3_exec(db, schema.constData(), nullptr, nullptr, nullptr);
-    const QByteArray insert =
-        "INSERT INTO \"" + wortava::store::tableName(table).toUtf8() +
-        "\" (\"Frage\", \"falsche Antwort\", \"richtige Antwort\", \"Schwierigkeitsgrad\", "
-        "\"Bild\") VALUES (?, ?, ?, ?, ?)";
+    const QByteArray insert = wortava::store::insertQuestionSql(table);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, insert.constData(), -1, &st, nullptr);
     for (const Values& row : rows) {

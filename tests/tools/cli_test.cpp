@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The tools as a teacher runs them: exit codes, messages, files written and left alone.
 #include "QuestionTransfer.h"
+#include "store/Backups.h"
 #include "testsupport.h"
 #include "tools_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -274,6 +276,182 @@ TEST_F(FragenTool, ADatabaseThatIsAFolderIsCalledAFolder) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("„ordner.mdb“ ist ein Ordner"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(path("x.csv")));
+}
+
+// "Export, edit in a spreadsheet, import" must not double the table; what is skipped is counted.
+TEST_F(FragenTool, QuestionsAlreadyThereOrRepeatedAreSkippedAndCounted) {
+    ASSERT_EQ(
+        fragen({QStringLiteral("export"), QStringLiteral("rechtschreibung"), QStringLiteral("alle.csv")})
+            .exitCode,
+        0);
+    // The second stored row has no picture (NULL); a spreadsheet writes "" for it: still the same question.
+    testsupport::writeFile(path("teils.csv"), "Frage;falsche Antwort;richtige Antwort;Bild\r\n"
+                                              "\"Gr\xC3\xB6\xC3\x9F"
+                                              "e; \xE2\x80\x9EMa\xC3\x9F\xE2\x80\x9C\";"
+                                              "Gr\xC3\xB6sse;Gr\xC3\xB6\xC3\x9F"
+                                              "e;\"\"\r\n"
+                                              "neu;a;b;\r\n"
+                                              "neu;a;b;\r\n"
+                                              "neu;a;b;anders\r\n");
+    struct Case {
+        const char* file;
+        QStringList extra;
+        qsizetype rowsAfter;
+        QStringList lines; // standard output, in order
+    };
+    const Case cases[] = {
+        {"alle.csv",
+         {},
+         2,
+         {QStringLiteral("0 Fragen in „rechtschreibung“ angehängt."),
+          QStringLiteral("2 Fragen waren schon in der Tabelle und wurden übersprungen.")}},
+        {"alle.csv",
+         {QStringLiteral("--doppelte-erlauben")},
+         4,
+         {QStringLiteral("2 Fragen in „rechtschreibung“ angehängt.")}},
+        {"teils.csv",
+         {},
+         4,
+         {QStringLiteral("2 Fragen in „rechtschreibung“ angehängt."),
+          QStringLiteral("1 Frage war schon in der Tabelle und wurde übersprungen."),
+          QStringLiteral("1 Zeile wiederholte eine Frage der Datei und wurde übersprungen.")}},
+        {"teils.csv",
+         {QStringLiteral("--replace")},
+         3,
+         {QStringLiteral("3 Fragen in „rechtschreibung“ gespeichert (die bisherigen ersetzt)."),
+          QStringLiteral("1 Zeile wiederholte eine Frage der Datei und wurde übersprungen.")}},
+    };
+    const QByteArray original = testsupport::readFile(db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + c.extra.join(QLatin1Char(' ')).toStdString());
+        testsupport::writeFile(db, original);
+        const Outcome r = fragen(QStringList{QStringLiteral("import"), QStringLiteral("rechtschreibung"),
+                                             QString::fromLatin1(c.file)} +
+                                 c.extra);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("Sicherung angelegt")); });
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(fragen::readRows(db, QuestionTable::Rechtschreibung).size(), c.rowsAfter);
+    }
+}
+
+TEST_F(FragenTool, AnImportedRowWhosePictureIsMissingIsNamed) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("prog/bilder")));
+    testsupport::writeFile(path("prog/bilder/tier.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    testsupport::writeFile(path("bilder.csv"), "Frage;falsche Antwort;richtige Antwort;Bild\r\n"
+                                               "Tier;a;b;tier\r\n"
+                                               "Maus;Mauß;Maus;maus\r\n"
+                                               "ohne;c;d;\r\n");
+    const Outcome r = fragen({QStringLiteral("--db"), path("zeiten.mdb"), QStringLiteral("import"),
+                              QStringLiteral("zeiten"), QStringLiteral("bilder.csv"),
+                              QStringLiteral("--programmordner"), path("prog")});
+    ASSERT_EQ(r.exitCode, 1) << "no such database";
+    toolstest::makeQuestionDb(path("zeiten.mdb"));
+    const Outcome in = fragen({QStringLiteral("--db"), path("zeiten.mdb"), QStringLiteral("import"),
+                               QStringLiteral("zeiten"), QStringLiteral("bilder.csv"),
+                               QStringLiteral("--programmordner"), path("prog")});
+    ASSERT_EQ(in.exitCode, 0) << in.err.toStdString();
+    EXPECT_EQ(
+        in.err.trimmed(),
+        QStringLiteral(
+            "Hinweis: Bild fehlt: Datensatz 2 („Maus“): bilder/maus.wmf fehlt (auch .svg, .png, .jpg)"));
+    EXPECT_EQ(fragen::readRows(path("zeiten.mdb"), QuestionTable::Zeiten).size(), 3) << "stored all the same";
+    // Imported again, every row is skipped: none of them is this import's, nor its picture.
+    const Outcome again = fragen({QStringLiteral("--db"), path("zeiten.mdb"), QStringLiteral("import"),
+                                  QStringLiteral("zeiten"), QStringLiteral("bilder.csv"),
+                                  QStringLiteral("--programmordner"), path("prog")});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.err.isEmpty()) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("3 Fragen waren schon in der Tabelle")))
+        << again.out.toStdString();
+}
+
+// Emptying a table: asked on a terminal, said with --ja in a script, refused without either; the day's
+// backup is taken first.
+TEST_F(FragenTool, LeerenEmptiesATableOnlyWhenItIsSaid) {
+    const QByteArray before = testsupport::readFile(db);
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* says;
+        qsizetype rowsAfter;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("leeren"), QStringLiteral("rechtschreibung")}, 2, "braucht es --ja", 2},
+        {{QStringLiteral("leeren"), QStringLiteral("rechtschreibung"), QStringLiteral("x")},
+         2,
+         "leeren braucht",
+         2},
+        {{QStringLiteral("export"), QStringLiteral("rechtschreibung"), QStringLiteral("x.csv"),
+          QStringLiteral("--ja")},
+         2,
+         "--ja gilt nur",
+         2},
+        {{QStringLiteral("leeren"), QStringLiteral("rechtschreibung"), QStringLiteral("--ja")},
+         0,
+         "2 Fragen aus „rechtschreibung“ gelöscht; die Tabelle ist jetzt leer.",
+         0},
+        {{QStringLiteral("leeren"), QStringLiteral("rechtschreibung"), QStringLiteral("--ja")},
+         0,
+         "Die Tabelle „rechtschreibung“ ist schon leer.",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Outcome r = fragen(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE((r.out + r.err).contains(QString::fromUtf8(c.says))) << (r.out + r.err).toStdString();
+        EXPECT_EQ(fragen::readRows(db, QuestionTable::Rechtschreibung).size(), c.rowsAfter);
+        if (c.exitCode != 0) {
+            EXPECT_EQ(testsupport::readFile(db), before);
+        }
+    }
+    // The state before emptying is in the day's copy.
+    QString why;
+    const auto copy = store::checkedRowCounts(store::dailyBackupPath(db, QDate::currentDate()), &why);
+    ASSERT_TRUE(copy) << why.toStdString();
+    EXPECT_EQ((*copy)[1], 2);
+}
+
+TEST_F(FragenTool, LeerenAsksOnATerminal) {
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        GTEST_SKIP() << "script (util-linux) is not installed";
+    struct Case {
+        const char* answer;
+        qsizetype rowsAfter;
+    };
+    for (const Case& c : {Case{"nein\n", 2}, Case{"j\n", 0}}) {
+        SCOPED_TRACE(c.answer);
+        // script gives the tool a terminal and passes our input on to it.
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral("script"),
+                {QStringLiteral("-qec"),
+                 QStringLiteral("'%1' leeren rechtschreibung").arg(tool("wortava-fragen")),
+                 QStringLiteral("/dev/null")});
+        ASSERT_TRUE(p.waitForStarted());
+        p.write(c.answer);
+        ASSERT_TRUE(p.waitForFinished(60000)); // a guard against a hang
+        const QString shown = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(
+            shown.contains(QStringLiteral("Alle 2 Fragen der Tabelle „rechtschreibung“ löschen? [j/N]")))
+            << shown.toStdString();
+        EXPECT_EQ(fragen::readRows(db, QuestionTable::Rechtschreibung).size(), c.rowsAfter);
+    }
+}
+
+TEST_F(FragenTool, ReplaceWithOnlyAHeaderEmptiesTheTableWithJa) {
+    testsupport::writeFile(path("kopf.csv"), "Frage;falsche Antwort;richtige Antwort\r\n");
+    const Outcome r =
+        fragen({QStringLiteral("import"), QStringLiteral("rechtschreibung"), QStringLiteral("kopf.csv"),
+                QStringLiteral("--replace"), QStringLiteral("--ja")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("0 Fragen in „rechtschreibung“ gespeichert (die bisherigen ersetzt)")))
+        << r.out.toStdString();
+    EXPECT_TRUE(fragen::readRows(db, QuestionTable::Rechtschreibung).isEmpty());
+    EXPECT_TRUE(QFile::exists(store::dailyBackupPath(db, QDate::currentDate())));
 }
 
 // Every tool parses its arguments the same way: German help and version on standard output, a wrong

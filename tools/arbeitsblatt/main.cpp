@@ -31,6 +31,44 @@ float draw() {
     return float(QRandomGenerator::global()->bounded(1u << 24)) / float(1u << 24);
 }
 
+// The practice sheets of one pupil or, without a name, of every pupil with a result; false (said why)
+// when there is none to write. Throws store::StoreError.
+bool practiceSheets(const QString& database, const QString& resultsFolder,
+                    const std::optional<store::QuestionTable>& table, const std::optional<QString>& pupil,
+                    int count, QList<Sheet>* sheets) {
+    if (!QFileInfo(resultsFolder).isDir()) {
+        err(QStringLiteral("Fehler: Der Ordner mit den Ergebnisdateien „%1“ wurde nicht gefunden.")
+                .arg(QDir::toNativeSeparators(resultsFolder)));
+        return false;
+    }
+    const auto catalogs = auswertung::loadCatalogs(database);
+    const auswertung::ClassResults results = auswertung::readResultsFolder(resultsFolder, &catalogs);
+    const QList<SheetQuestion> rows = allQuestions(database);
+    const QList<store::QuestionTable> tables =
+        table ? QList<store::QuestionTable>{*table} : QList<store::QuestionTable>{};
+    const QStringList pupils = pupil ? QStringList{*pupil} : pupilsOf(results);
+    if (!pupil && pupils.isEmpty()) {
+        err(QStringLiteral("Fehler: In „%1“ gibt es keine Ergebnisdateien.").arg(resultsFolder));
+        return false;
+    }
+    for (const QString& name : pupils) {
+        Sheet sheet{practiceTitle(name), name, practiceQuestions(results, name, tables, count, rows)};
+        if (sheet.questions.isEmpty()) {
+            const bool known = pupilsOf(results).contains(name);
+            err(known
+                    ? QStringLiteral("Hinweis: %1 hat keine Frage falsch beantwortet; kein Blatt.").arg(name)
+                    : QStringLiteral("Hinweis: Von „%1“ gibt es keine Ergebnisse; kein Blatt.").arg(name));
+            continue;
+        }
+        sheets->append(sheet);
+    }
+    if (sheets->isEmpty()) {
+        err(QStringLiteral("Fehler: Kein Übungsblatt zu schreiben; es wurde keine Datei angelegt."));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -145,37 +183,10 @@ int main(int argc, char** argv) {
                 return kExitFailure;
             }
         } else {
-            if (!QFileInfo(resultsFolder).isDir()) {
-                err(QStringLiteral("Fehler: Der Ordner mit den Ergebnisdateien „%1“ wurde nicht gefunden.")
-                        .arg(QDir::toNativeSeparators(resultsFolder)));
+            if (!practiceSheets(database, resultsFolder, table,
+                                parser.isSet(pupilOption) ? std::optional<QString>(pupil) : std::nullopt,
+                                count, &sheets))
                 return kExitFailure;
-            }
-            const auto catalogs = auswertung::loadCatalogs(database);
-            const auswertung::ClassResults results = auswertung::readResultsFolder(resultsFolder, &catalogs);
-            const QList<SheetQuestion> rows = allQuestions(database);
-            const QList<store::QuestionTable> tables =
-                table ? QList<store::QuestionTable>{*table} : QList<store::QuestionTable>{};
-            const QStringList pupils = parser.isSet(pupilOption) ? QStringList{pupil} : pupilsOf(results);
-            if (!parser.isSet(pupilOption) && pupils.isEmpty()) {
-                err(QStringLiteral("Fehler: In „%1“ gibt es keine Ergebnisdateien.").arg(resultsFolder));
-                return kExitFailure;
-            }
-            for (const QString& name : pupils) {
-                Sheet sheet{practiceTitle(name), name, practiceQuestions(results, name, tables, count, rows)};
-                if (sheet.questions.isEmpty()) {
-                    const bool known = pupilsOf(results).contains(name);
-                    err(known ? QStringLiteral("Hinweis: %1 hat keine Frage falsch beantwortet; kein Blatt.")
-                                    .arg(name)
-                              : QStringLiteral("Hinweis: Von „%1“ gibt es keine Ergebnisse; kein Blatt.")
-                                    .arg(name));
-                    continue;
-                }
-                sheets.append(sheet);
-            }
-            if (sheets.isEmpty()) {
-                err(QStringLiteral("Fehler: Kein Übungsblatt zu schreiben; es wurde keine Datei angelegt."));
-                return kExitFailure;
-            }
         }
     } catch (const store::StoreError& e) {
         err(QStringLiteral("Fehler: %1 (%2)").arg(e.message(), database));

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "ClassResults.h"
+#include "platform/text/Files.h"
 #include "platform/text/SystemErrors.h"
 
 #include "platform/text/Cp1252.h"
 #include "store/Database.h"
+#include "store/ResultsFormat.h"
 
 #include <QCollator>
 #include <QDir>
@@ -37,23 +39,21 @@ int topicRank(QuestionTable t) {
 // Opened without blocking and checked to be a plain file after opening, so a pipe or device put
 // in place of a results file cannot make the read hang.
 std::optional<QByteArray> readRegularFile(const QString& path, QString* why) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *why = systemErrorText(errno);
+    RegularFile opened = openRegularFile(path, O_RDONLY);
+    if (!opened.handle.isOpen() && !opened.notRegular) {
+        *why = systemErrorText(opened.error);
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-        ::close(fd);
+    if (opened.notRegular || opened.info.st_size > kMaxFileSize) {
         *why = QStringLiteral("keine gewöhnliche Datei oder größer als 64 MB");
         return std::nullopt;
     }
     QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!f.open(opened.handle.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         *why = fileErrorText(f, errno);
         return std::nullopt;
     }
+    opened.handle.release(); // the file closes it now
     const QByteArray bytes = f.read(kMaxFileSize);
     if (f.error() != QFileDevice::NoError) {
         *why = fileErrorText(f, errno);
@@ -88,9 +88,7 @@ QString weekName(const QDate& monday) {
 }
 
 QString journalFileName(const QString& resultsFileName) {
-    if (resultsFileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
-        return resultsFileName.chopped(4) + QStringLiteral(".log");
-    return resultsFileName + QStringLiteral(".log");
+    return results::journalName(resultsFileName);
 }
 
 void applyJournal(QByteArrayView journal, const QString& resultsFileName, QByteArrayView results,
@@ -245,10 +243,11 @@ QMap<QString, QStringList> loadPictureNames(const QString& databasePath) {
     return out;
 }
 
-ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, QuestionCatalog>* database,
-                               const Progress& progress, const Period& period) {
-    ClassResults out;
-    out.period = period;
+namespace {
+
+// Every results file of the folder, parsed; what cannot be read goes to out->unreadable.
+QList<ReadFile> readFiles(const QString& folder, const QMap<QuestionTable, QuestionCatalog>* database,
+                          const Progress& progress, ClassResults* out) {
     // QDir::Files without QDir::System leaves out pipes and devices, which could block a read.
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     QList<QFileInfo> candidates;
@@ -263,7 +262,7 @@ ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, 
         QString why;
         const std::optional<QByteArray> bytes = readRegularFile(info.absoluteFilePath(), &why);
         if (!bytes) {
-            out.unreadable.append(info.fileName() + QStringLiteral(": ") + why);
+            out->unreadable.append(info.fileName() + QStringLiteral(": ") + why);
         } else {
             const QuestionCatalog* catalog =
                 database && database->contains(id.table) ? &database->find(id.table).value() : nullptr;
@@ -273,30 +272,24 @@ ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, 
         if (progress)
             progress(i + 1, static_cast<int>(candidates.size()));
     }
-    out.filesRead = static_cast<int>(files.size());
+    return files;
+}
 
-    // Lines that split in several ways may be settled by what the other lines of the class say.
-    QMap<QuestionTable, QuestionCatalog> learned;
-    for (const ReadFile& f : files)
-        for (const Round& r : f.parsed.rounds)
-            for (const Answer& a : r.answers)
-                learned[f.id.table].add(a.question, a.correct);
-    for (ReadFile& f : files)
-        resolvePending(f.parsed, learned[f.id.table]);
-
+// Dates the rounds from each file's journal, then leaves out the rounds outside the period.
+void dateRounds(const QString& folder, QList<ReadFile>& files, const Period& period, ClassResults* out) {
     for (ReadFile& f : files) {
         const QString journalName = journalFileName(f.name);
         const QFileInfo journalInfo(QDir(folder).filePath(journalName));
         if (journalInfo.exists()) {
             QString why;
             if (const std::optional<QByteArray> journal = readRegularFile(journalInfo.filePath(), &why)) {
-                ++out.journalsRead;
+                ++out->journalsRead;
                 QList<Issue> issues;
                 applyJournal(*journal, f.name, f.bytes, f.parsed.rounds, issues);
                 for (const Issue& issue : issues)
-                    out.issues.append({journalName, issue});
+                    out->issues.append({journalName, issue});
             } else {
-                out.unreadable.append(journalName + QStringLiteral(": ") + why);
+                out->unreadable.append(journalName + QStringLiteral(": ") + why);
             }
         }
         f.bytes.clear();
@@ -304,29 +297,32 @@ ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, 
             f.parsed.rounds.removeIf([&](const Round& r) {
                 if (period.contains(r.date))
                     return false;
-                ++(r.date.isNull() ? out.undatedLeftOut : out.outsideLeftOut);
+                ++(r.date.isNull() ? out->undatedLeftOut : out->outsideLeftOut);
                 return true;
             });
     }
+}
 
+// Counts per pupil and topic, per question and per pupil's missed question.
+void tally(const QList<ReadFile>& files, ClassResults* out) {
     QMap<QString, int> pupilIndex; // pupil + '\0' + topic
     QMap<QString, int> questionIndex;
     QList<QHash<QString, int>> missedIndex; // per pupil row: question key -> row of missed
     QMap<QString, QDateTime> lastRoundFrom;
     for (const ReadFile& f : files) {
         for (const Issue& issue : f.parsed.issues)
-            out.issues.append({f.name, issue});
+            out->issues.append({f.name, issue});
         const QString pk = f.id.pupil + QChar(0) + QString::number(topicRank(f.id.table));
         if (!pupilIndex.contains(pk)) {
-            pupilIndex.insert(pk, static_cast<int>(out.pupils.size()));
+            pupilIndex.insert(pk, static_cast<int>(out->pupils.size()));
             PupilTopic p;
             p.pupil = f.id.pupil;
             p.table = f.id.table;
-            out.pupils.append(p);
+            out->pupils.append(p);
             missedIndex.append(QHash<QString, int>());
         }
         const int pupilRow = pupilIndex[pk];
-        PupilTopic& p = out.pupils[pupilRow];
+        PupilTopic& p = out->pupils[pupilRow];
         QHash<QString, int>& missed = missedIndex[pupilRow];
         for (const Round& r : f.parsed.rounds) {
             ++p.rounds;
@@ -340,14 +336,14 @@ ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, 
                 const QString qk =
                     QString::number(topicRank(f.id.table)) + QChar(0) + a.question + QChar(0) + a.correct;
                 if (!questionIndex.contains(qk)) {
-                    questionIndex.insert(qk, static_cast<int>(out.questions.size()));
+                    questionIndex.insert(qk, static_cast<int>(out->questions.size()));
                     QuestionTally q;
                     q.table = f.id.table;
                     q.question = a.question;
                     q.correct = a.correct;
-                    out.questions.append(q);
+                    out->questions.append(q);
                 }
-                QuestionTally& q = out.questions[questionIndex[qk]];
+                QuestionTally& q = out->questions[questionIndex[qk]];
                 ++q.asked;
                 if (!a.right) {
                     ++q.wrong;
@@ -382,9 +378,12 @@ ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, 
         if (!p.lastChange.isValid() || f.lastChange > p.lastChange)
             p.lastChange = f.lastChange;
     }
+}
 
+// Pupils by name, questions by how much they mislead; per pupil only what went wrong.
+void sortResults(ClassResults* out) {
     // Per pupil only what went wrong, most often wrong first, then the larger share.
-    for (PupilTopic& p : out.pupils) {
+    for (PupilTopic& p : out->pupils) {
         p.missed.removeIf([](const QuestionTally& t) { return t.wrong == 0; });
         std::stable_sort(p.missed.begin(), p.missed.end(),
                          [](const QuestionTally& a, const QuestionTally& b) {
@@ -397,14 +396,14 @@ ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, 
     QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true); // "Gast2" before "Gast10"
-    std::stable_sort(out.pupils.begin(), out.pupils.end(), [&](const PupilTopic& a, const PupilTopic& b) {
+    std::stable_sort(out->pupils.begin(), out->pupils.end(), [&](const PupilTopic& a, const PupilTopic& b) {
         if (const int c = collator.compare(a.pupil, b.pupil))
             return c < 0;
         if (a.pupil != b.pupil)
             return a.pupil < b.pupil;
         return topicRank(a.table) < topicRank(b.table);
     });
-    std::stable_sort(out.questions.begin(), out.questions.end(),
+    std::stable_sort(out->questions.begin(), out->questions.end(),
                      [&](const QuestionTally& a, const QuestionTally& b) {
                          if (a.misleadScore() != b.misleadScore())
                              return a.misleadScore() > b.misleadScore();
@@ -416,6 +415,29 @@ ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, 
                              return c < 0;
                          return a.correct < b.correct;
                      });
+}
+
+} // namespace
+
+ClassResults readResultsFolder(const QString& folder, const QMap<QuestionTable, QuestionCatalog>* database,
+                               const Progress& progress, const Period& period) {
+    ClassResults out;
+    out.period = period;
+    QList<ReadFile> files = readFiles(folder, database, progress, &out);
+    out.filesRead = static_cast<int>(files.size());
+
+    // Lines that split in several ways may be settled by what the other lines of the class say.
+    QMap<QuestionTable, QuestionCatalog> learned;
+    for (const ReadFile& f : files)
+        for (const Round& r : f.parsed.rounds)
+            for (const Answer& a : r.answers)
+                learned[f.id.table].add(a.question, a.correct);
+    for (ReadFile& f : files)
+        resolvePending(f.parsed, learned[f.id.table]);
+
+    dateRounds(folder, files, period, &out);
+    tally(files, &out);
+    sortResults(&out);
     return out;
 }
 

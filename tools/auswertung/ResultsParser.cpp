@@ -2,6 +2,7 @@
 #include "ResultsParser.h"
 
 #include "platform/text/Cp1252.h"
+#include "store/ResultsFormat.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,9 +13,9 @@ using store::QuestionTable;
 
 const QList<Topic>& topics() {
     static const QList<Topic> all = {
-        {QuestionTable::Rechtschreibung, "_rechtschreibung.txt", "Rechtschreibung"},
-        {QuestionTable::Grammatik, "_Grammatik.txt", "Grammatik"},
-        {QuestionTable::Zeiten, "_zeitformen.txt", "Zeitformen"},
+        {QuestionTable::Rechtschreibung, results::kSpellingSuffix, "Rechtschreibung"},
+        {QuestionTable::Grammatik, results::kGrammarSuffix, "Grammatik"},
+        {QuestionTable::Zeiten, results::kTensesSuffix, "Zeitformen"},
     };
     return all;
 }
@@ -38,9 +39,9 @@ std::optional<ResultsFileName> parseResultsFileName(const QString& fileName) {
 
 namespace {
 
-const QString kSep = QStringLiteral(" - ");
-const QString kRight = QStringLiteral(" -  RICHTIG  - Frage");
-const QString kWrong = QStringLiteral(" -  FALSCH  - Frage");
+const QString kSep = QString::fromLatin1(results::kSeparator);
+const QString kRight = results::verdictTail(true);
+const QString kWrong = results::verdictTail(false);
 constexpr int kMaxNumber = 19;
 // More separators than any real line has; bounds the pairs tried on a damaged one.
 constexpr int kMaxSeparators = 64;
@@ -75,7 +76,7 @@ bool QuestionCatalog::supports(const Answer& a) const {
 }
 
 bool isHeaderLine(QStringView line) {
-    return line == QLatin1String("Frage: - Richtige Antwort: - gegebene Antwort:");
+    return line == QLatin1String(results::kHeaderLine);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/text/SystemErrors.h"
 
 #include "CommandLine.h"
+#include "store/Questions.h"
 #include "store/StoreError.h"
 
 #include <QCommandLineParser>
@@ -52,6 +53,67 @@ QDate parseDay(const QString& text) {
     return d;
 }
 
+// --seit and --bis; a German reason when they are no dates or in the wrong order.
+QString readPeriod(const QCommandLineParser& parser, const QCommandLineOption& since,
+                   const QCommandLineOption& until, Period* period) {
+    for (const auto& [option, day] : {std::pair{&since, &period->from}, std::pair{&until, &period->to}})
+        if (parser.isSet(*option)) {
+            *day = parseDay(parser.value(*option));
+            if (!day->isValid())
+                return QStringLiteral("„%1“ ist kein Datum (JJJJ-MM-TT oder TT.MM.JJJJ).")
+                    .arg(parser.value(*option));
+        }
+    if (!period->from.isNull() && !period->to.isNull() && period->from > period->to)
+        return QStringLiteral("--seit liegt nach --bis.");
+    return {};
+}
+
+// With --arbeitsblaetter: one practice sheet per pupil beside the report; *sheets maps pupil to file.
+bool writeSheets(const ClassResults& results, const QString& database, const QString& pictureFolder,
+                 const QString& out, QMap<QString, QString>* sheets) {
+    arbeitsblatt::SheetOptions options{pictureFolder, QDate::currentDate(), [] {
+                                           return float(QRandomGenerator::global()->bounded(1u << 24)) /
+                                                  float(1u << 24);
+                                       }};
+    QStringList notes;
+    QString why;
+    try {
+        const auto rows =
+            database.isEmpty() ? QList<arbeitsblatt::SheetQuestion>{} : arbeitsblatt::allQuestions(database);
+        if (!arbeitsblatt::writePracticeSheets(results, rows, out, arbeitsblatt::kDefaultQuestions, options,
+                                               sheets, &notes, &why)) {
+            err(QStringLiteral("Fehler: Ein Übungsblatt konnte nicht geschrieben werden: ") + why);
+            return false;
+        }
+    } catch (const store::StoreError& e) {
+        err(QStringLiteral("Fehler: %1 (%2)").arg(e.message(), database));
+        return false;
+    }
+    for (const QString& n : notes)
+        err(QStringLiteral("Hinweis: ") + n);
+    return true;
+}
+
+void printSummary(const ClassResults& results, int skipped, qsizetype sheets, const QDir& outDir) {
+    int answers = 0;
+    for (const PupilTopic& p : results.pupils)
+        answers += p.answers;
+    // A clause whose count is 0 is left out; each noun takes the number of its count.
+    QString read = counted(results.filesRead, "Ergebnisdatei", "Ergebnisdateien");
+    if (answers > 0)
+        read += QStringLiteral(", ") + counted(answers, "Antwort", "Antworten");
+    read += QStringLiteral(" gelesen");
+    if (skipped > 0)
+        read += QStringLiteral(" (%1 übersprungen)").arg(counted(skipped, "Zeile", "Zeilen"));
+    const QString summary =
+        QStringLiteral("%1; klasse.csv, fragen.csv, wochen.csv und bericht.html%2 in %3\n")
+            .arg(read,
+                 sheets == 0 ? QString()
+                             : QStringLiteral(" und ") + counted(sheets, "Übungsblatt", "Übungsblätter"),
+                 QDir::toNativeSeparators(outDir.absolutePath()));
+    std::fputs(summary.toLocal8Bit().constData(), stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,9 +133,9 @@ int main(int argc, char** argv) {
                        "Die Ergebnisdateien werden nur gelesen, nie verändert."));
     const QCommandLineOption dbOption(
         QStringLiteral("db"),
-        QStringLiteral("Fragendatenbank (z. B. db1.mdb), nur lesend geöffnet; trennt Zeilen, deren Fragen "
-                       "oder Antworten selbst \" - \" enthalten, und nennt die Bilder der "
-                       "Rechtschreibfragen."),
+        QStringLiteral("Fragendatenbank, nur lesend geöffnet (ohne Angabe: db1.mdb im aktuellen Ordner, "
+                       "wenn es sie gibt); trennt Zeilen, deren Fragen oder Antworten selbst \" - \" "
+                       "enthalten, und nennt die Bilder der Rechtschreibfragen."),
         QStringLiteral("DATEI"));
     const QCommandLineOption pictureOption(
         QStringLiteral("bilder"),
@@ -108,23 +170,19 @@ int main(int argc, char** argv) {
         return cl.usageError(QStringLiteral("unbekannte Angabe „%1“.").arg(parser.positionalArguments()[1]));
     QString folder = parser.positionalArguments().value(0);
     // A repeated option counts with its last value, as before.
-    const QString database = parser.value(dbOption);
+    // Where wortava-fragen and the program look too; only used when it is there.
+    const QString database = parser.isSet(dbOption) ? parser.value(dbOption)
+                             : QFileInfo(QLatin1String(store::kDatabaseFileName)).isFile()
+                                 ? QString::fromLatin1(store::kDatabaseFileName)
+                                 : QString();
     QString pictureFolder = parser.value(pictureOption);
     const QString out = parser.isSet(outOption) ? parser.value(outOption) : QDir::currentPath();
     if (folder.isEmpty())
         folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("auswertung"));
 
     Period period;
-    for (const auto& [option, day] :
-         {std::pair{&sinceOption, &period.from}, std::pair{&untilOption, &period.to}})
-        if (parser.isSet(*option)) {
-            *day = parseDay(parser.value(*option));
-            if (!day->isValid())
-                return cl.usageError(QStringLiteral("„%1“ ist kein Datum (JJJJ-MM-TT oder TT.MM.JJJJ).")
-                                         .arg(parser.value(*option)));
-        }
-    if (!period.from.isNull() && !period.to.isNull() && period.from > period.to)
-        return cl.usageError(QStringLiteral("--seit liegt nach --bis."));
+    if (const QString why = readPeriod(parser, sinceOption, untilOption, &period); !why.isEmpty())
+        return cl.usageError(why);
 
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir()) {
@@ -191,28 +249,8 @@ int main(int argc, char** argv) {
     const QDir outDir(out);
     const QString shown = QDir::toNativeSeparators(folderInfo.absoluteFilePath());
     QMap<QString, QString> sheets;
-    if (parser.isSet(sheetsOption)) {
-        arbeitsblatt::SheetOptions options{pictureFolder, QDate::currentDate(), [] {
-                                               return float(QRandomGenerator::global()->bounded(1u << 24)) /
-                                                      float(1u << 24);
-                                           }};
-        QStringList notes;
-        QString why;
-        try {
-            const auto rows = database.isEmpty() ? QList<arbeitsblatt::SheetQuestion>{}
-                                                 : arbeitsblatt::allQuestions(database);
-            if (!arbeitsblatt::writePracticeSheets(results, rows, out, arbeitsblatt::kDefaultQuestions,
-                                                   options, &sheets, &notes, &why)) {
-                err(QStringLiteral("Fehler: Ein Übungsblatt konnte nicht geschrieben werden: ") + why);
-                return kExitFailure;
-            }
-        } catch (const store::StoreError& e) {
-            err(QStringLiteral("Fehler: %1 (%2)").arg(e.message(), database));
-            return kExitFailure;
-        }
-        for (const QString& n : notes)
-            err(QStringLiteral("Hinweis: ") + n);
-    }
+    if (parser.isSet(sheetsOption) && !writeSheets(results, database, pictureFolder, out, &sheets))
+        return kExitFailure;
     if (!save(outDir.filePath(QStringLiteral("klasse.csv")), classCsv(results)) ||
         !save(outDir.filePath(QStringLiteral("fragen.csv")), questionsCsv(results)) ||
         !save(outDir.filePath(QStringLiteral("wochen.csv")), weeksCsv(results)) ||
@@ -220,23 +258,6 @@ int main(int argc, char** argv) {
               reportHtml(results, shown, QDateTime::currentDateTime(), &pictures, &sheets)))
         return kExitFailure;
 
-    int answers = 0;
-    for (const PupilTopic& p : results.pupils)
-        answers += p.answers;
-    // A clause whose count is 0 is left out; each noun takes the number of its count.
-    QString read = counted(results.filesRead, "Ergebnisdatei", "Ergebnisdateien");
-    if (answers > 0)
-        read += QStringLiteral(", ") + counted(answers, "Antwort", "Antworten");
-    read += QStringLiteral(" gelesen");
-    if (skipped > 0)
-        read += QStringLiteral(" (%1 übersprungen)").arg(counted(skipped, "Zeile", "Zeilen"));
-    const QString summary =
-        QStringLiteral("%1; klasse.csv, fragen.csv, wochen.csv und bericht.html%2 in %3\n")
-            .arg(read,
-                 sheets.isEmpty()
-                     ? QString()
-                     : QStringLiteral(" und ") + counted(sheets.size(), "Übungsblatt", "Übungsblätter"),
-                 QDir::toNativeSeparators(outDir.absolutePath()));
-    std::fputs(summary.toLocal8Bit().constData(), stdout);
+    printSummary(results, skipped, sheets.size(), outDir);
     return 0;
 }

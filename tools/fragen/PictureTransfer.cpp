@@ -151,4 +151,21 @@ bool importPictures(QList<Row>& rows, const QString& sourceFolder, const QString
     return true;
 }
 
+QStringList missingPictures(const QList<Row>& rows, const QString& programPictures) {
+    QStringList lines;
+    QHash<QString, bool> found;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString name = rows[i].values[kBild].value_or(QString());
+        if (name.isEmpty())
+            continue;
+        auto it = found.constFind(name);
+        if (it == found.constEnd())
+            it = found.insert(name,
+                              isPlainPictureName(name) && pictureFile(programPictures, name).has_value());
+        if (!*it)
+            lines.append(rowName(rows, i) + QStringLiteral(": ") + missingPictureReason(name));
+    }
+    return lines;
+}
+
 } // namespace wortava::fragen

@@ -32,4 +32,7 @@ bool exportPictures(const QList<Row>& rows, const QString& programPictures, cons
 bool importPictures(QList<Row>& rows, const QString& sourceFolder, const QString& programPictures,
                     PictureCopy* result, QString* error, int* line);
 
+// German lines naming each row whose picture the quiz would not find in `programPictures`.
+QStringList missingPictures(const QList<Row>& rows, const QString& programPictures);
+
 } // namespace wortava::fragen

@@ -6,6 +6,7 @@
 #include "store/Database.h"
 #include "store/StoreError.h"
 
+#include <QSet>
 #include <QStringDecoder>
 
 namespace wortava::fragen {
@@ -250,27 +251,90 @@ QList<Row> readRows(const QString& databasePath, QuestionTable table) {
     return rows;
 }
 
-void writeRows(const QString& databasePath, QuestionTable table, const QList<Row>& rows, bool replace) {
+namespace {
+
+// Question, both answers and picture; NULL and the empty text alike. Length-prefixed, so no text can
+// run into the next.
+QString questionKey(const Row& row) {
+    QString key;
+    for (const int visible : {0, 1, 2, 4}) {
+        const QString v = row.values[static_cast<std::size_t>(visible)].value_or(QString());
+        key += QString::number(v.size()) + QLatin1Char(':') + v;
+    }
+    return key;
+}
+
+} // namespace
+
+bool sameQuestion(const Row& a, const Row& b) {
+    return questionKey(a) == questionKey(b);
+}
+
+WriteCounts writeRows(const QString& databasePath, QuestionTable table, const QList<Row>& rows, bool replace,
+                      Duplicates duplicates) {
     store::Database db(databasePath, store::OpenMode::ReadWrite);
-    const QByteArray insertSql =
-        sqlFor("INSERT INTO \"%1\" (\"Frage\", \"falsche Antwort\", \"richtige Antwort\", "
-               "\"Schwierigkeitsgrad\", \"Bild\") VALUES (?, ?, ?, ?, ?)",
-               table);
     store::Transaction tx(db, store::Transaction::Kind::Immediate);
     // Prepared inside the transaction: a missing table or column fails before anything changes.
-    store::Statement insert(db, insertSql.constData());
+    store::Statement insert(db, store::insertQuestionSql(table).constData());
     if (replace) {
         const QByteArray deleteSql = sqlFor("DELETE FROM \"%1\"", table);
         store::Statement del(db, deleteSql.constData());
         del.step();
     }
-    for (const Row& row : rows) {
+    // One pass over the table and one over the rows: a hash of what is there, not a search per row.
+    QSet<QString> inTable;
+    QSet<QString> inFile;
+    if (duplicates == Duplicates::Skip && !replace) {
+        const QByteArray sql = sqlFor(
+            "SELECT \"Frage\", \"falsche Antwort\", \"richtige Antwort\", NULL, \"Bild\" FROM \"%1\"", table);
+        store::Statement st(db, sql.constData());
+        while (st.step()) {
+            Row there;
+            for (int c = 0; c < 5; ++c)
+                there.values[static_cast<std::size_t>(c)] = st.text(c);
+            inTable.insert(questionKey(there));
+        }
+    }
+    WriteCounts counts;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        if (duplicates == Duplicates::Skip) {
+            const QString key = questionKey(row);
+            const bool there = inTable.contains(key);
+            const bool repeated = !there && inFile.contains(key);
+            if (there || repeated) {
+                ++(there ? counts.inTable : counts.inFile);
+                counts.skipped.append(i);
+                continue;
+            }
+            inFile.insert(key);
+        }
         insert.reset();
         for (int c = 0; c < 5; ++c)
             insert.bind(c + 1, row.values[static_cast<std::size_t>(c)]);
         insert.step();
+        ++counts.added;
     }
     tx.commit();
+    return counts;
+}
+
+qint64 countRows(const QString& databasePath, QuestionTable table) {
+    const store::Database db(databasePath, store::OpenMode::ReadOnly);
+    const QByteArray sql = sqlFor("SELECT count(*) FROM \"%1\"", table);
+    store::Statement st(db, sql.constData());
+    return st.step() ? st.int64(0) : 0;
+}
+
+qint64 clearTable(const QString& databasePath, QuestionTable table) {
+    store::Database db(databasePath, store::OpenMode::ReadWrite);
+    store::Transaction tx(db, store::Transaction::Kind::Immediate);
+    const QByteArray sql = sqlFor("DELETE FROM \"%1\"", table);
+    store::Statement del(db, sql.constData());
+    del.step();
+    const qint64 removed = db.changeCount();
+    tx.commit();
+    return removed;
 }
 
 } // namespace wortava::fragen

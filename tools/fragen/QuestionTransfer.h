@@ -49,9 +49,28 @@ std::optional<QList<Row>> decodeCsv(const QByteArray& bytes, Encoding encoding, 
                                     QStringList* warnings = nullptr, int* skipped = nullptr,
                                     bool evenIfUtf8 = false);
 
+// The same question for a teacher: question, both answers and picture equal (the difficulty aside),
+// a NULL equal to the empty text as a spreadsheet makes them one.
+bool sameQuestion(const Row& a, const Row& b);
+
+enum class Duplicates { Skip, Keep };
+
+struct WriteCounts {
+    qsizetype added = 0;
+    qsizetype inTable = 0;    // skipped: the table holds that question already
+    qsizetype inFile = 0;     // skipped: an earlier row of the same rows is that question
+    QList<qsizetype> skipped; // positions in the rows, ascending
+};
+
 // Throw store::StoreError. The database is never created.
 QList<Row> readRows(const QString& databasePath, store::QuestionTable table);
-// One transaction: all rows are stored, or none and the table stays as it was.
-void writeRows(const QString& databasePath, store::QuestionTable table, const QList<Row>& rows, bool replace);
+// One transaction: all rows are stored, or none and the table stays as it was. With Skip, a row that
+// is the same question as one in the table (after a replace: none) or an earlier row is left out.
+WriteCounts writeRows(const QString& databasePath, store::QuestionTable table, const QList<Row>& rows,
+                      bool replace, Duplicates duplicates = Duplicates::Keep);
+// Removes every row of the table; returns how many there were.
+qint64 clearTable(const QString& databasePath, store::QuestionTable table);
+// Rows in the table, without changing anything.
+qint64 countRows(const QString& databasePath, store::QuestionTable table);
 
 } // namespace wortava::fragen

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: EUPL-1.2
 // wortava-fragen: one question table to a CSV file and back.
 #include "BackupCommands.h"
+#include "Messages.h"
 #include "PictureTransfer.h"
 #include "QuestionTransfer.h"
+#include "TableCommands.h"
 
 #include "CommandLine.h"
 #include "store/StoreError.h"
@@ -20,19 +22,7 @@ using namespace wortava::fragen;
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 constexpr qint64 kMaxImportSize = 64 * 1024 * 1024;
-
-void err(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
-}
-
-void out(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fputc('\n', stdout);
-}
 
 std::optional<QByteArray> readImportFile(const QString& path) {
     const QFileInfo info(path);
@@ -50,11 +40,6 @@ std::optional<QByteArray> readImportFile(const QString& path) {
         return std::nullopt;
     }
     return f.read(kMaxImportSize);
-}
-
-// "1 Frage", "2 Fragen".
-QString questions(qsizetype n) {
-    return n == 1 ? QStringLiteral("1 Frage") : QStringLiteral("%1 Fragen").arg(n);
 }
 
 // The pictures' lines after the counts: what is missing, what was renamed.
@@ -126,29 +111,59 @@ int runExport(const QString& db, store::QuestionTable table, const QString& file
     return 0;
 }
 
-int runImport(const QString& db, store::QuestionTable table, const QString& file, Encoding encoding,
-              bool evenIfUtf8, bool replace, const PictureFolders& pictures) {
-    const std::optional<QByteArray> bytes = readImportFile(file);
+struct ImportCall {
+    QString file;
+    Encoding encoding = Encoding::Utf8;
+    bool evenIfUtf8 = false;
+    bool replace = false;
+    bool confirmed = false; // --ja
+    Duplicates duplicates = Duplicates::Skip;
+};
+
+void reportCounts(const WriteCounts& counts, store::QuestionTable table, const ImportCall& call, int blank) {
+    out(QStringLiteral("%1 in „%2“ %3%4.")
+            .arg(questions(counts.added), store::tableName(table),
+                 call.replace ? QStringLiteral("gespeichert (die bisherigen ersetzt)")
+                              : QStringLiteral("angehängt"),
+                 blank == 1 ? QStringLiteral(", 1 leere Zeile übersprungen")
+                 : blank    ? QStringLiteral(", %1 leere Zeilen übersprungen").arg(blank)
+                            : QString()));
+    if (counts.inTable > 0)
+        out(counts.inTable == 1
+                ? QStringLiteral("1 Frage war schon in der Tabelle und wurde übersprungen.")
+                : QStringLiteral("%1 Fragen waren schon in der Tabelle und wurden übersprungen.")
+                      .arg(counts.inTable));
+    if (counts.inFile > 0)
+        out(counts.inFile == 1
+                ? QStringLiteral("1 Zeile wiederholte eine Frage der Datei und wurde übersprungen.")
+                : QStringLiteral("%1 Zeilen wiederholten eine Frage der Datei und wurden übersprungen.")
+                      .arg(counts.inFile));
+}
+
+int runImport(const QString& db, store::QuestionTable table, const ImportCall& call,
+              const PictureFolders& pictures) {
+    const std::optional<QByteArray> bytes = readImportFile(call.file);
     if (!bytes)
         return kExitFailure;
     Problem problem;
     QStringList warnings;
-    int skipped = 0;
-    std::optional<QList<Row>> rows = decodeCsv(*bytes, encoding, &problem, &warnings, &skipped, evenIfUtf8);
+    int blank = 0;
+    std::optional<QList<Row>> rows =
+        decodeCsv(*bytes, call.encoding, &problem, &warnings, &blank, call.evenIfUtf8);
     for (const QString& w : warnings)
         err(QStringLiteral("Hinweis: ") + w);
     if (!rows) {
         const QString column =
             problem.column > 0 ? QStringLiteral(", Spalte %1").arg(problem.column) : QString();
         err(QStringLiteral("%1, Zeile %2%3: %4. Es wurde nichts geändert.")
-                .arg(file, QString::number(problem.line), column, problem.reason));
+                .arg(call.file, QString::number(problem.line), column, problem.reason));
         return kExitFailure;
     }
-    // An empty table is never what a replace is for; more likely the wrong file.
-    if (replace && rows->isEmpty()) {
+    // An empty table is rarely what a replace is for; more likely the wrong file, unless it is said.
+    if (call.replace && rows->isEmpty() && !call.confirmed) {
         err(QStringLiteral("Fehler: „%1“ enthält keine Fragen; --replace hätte die Tabelle geleert. "
-                           "Es wurde nichts geändert.")
-                .arg(file));
+                           "Es wurde nichts geändert. Soll die Tabelle wirklich leer werden, --ja angeben.")
+                .arg(call.file));
         return kExitFailure;
     }
     PictureCopy copy;
@@ -162,22 +177,126 @@ int runImport(const QString& db, store::QuestionTable table, const QString& file
             return kExitFailure;
         }
     }
-    writeRows(db, table, *rows, replace);
-    out(QStringLiteral("%1 in „%2“ %3%4.")
-            .arg(questions(rows->size()), store::tableName(table),
-                 replace ? QStringLiteral("gespeichert (die bisherigen ersetzt)")
-                         : QStringLiteral("angehängt"),
-                 skipped == 1 ? QStringLiteral(", 1 leere Zeile übersprungen")
-                 : skipped    ? QStringLiteral(", %1 leere Zeilen übersprungen").arg(skipped)
-                              : QString()));
+    if (call.replace) {
+        readRows(db, table); // a missing database is told as such, before a backup is tried
+        backUpFirst(db);
+    }
+    const WriteCounts counts = writeRows(db, table, *rows, call.replace, call.duplicates);
+    reportCounts(counts, table, call, blank);
     if (!pictures.importFrom.isEmpty()) {
         out(QStringLiteral("%1 nach „%2“ kopiert, %3 schon vorhanden.")
                 .arg(copy.copied == 1 ? QStringLiteral("1 Bild")
                                       : QStringLiteral("%1 Bilder").arg(copy.copied),
                      QDir::toNativeSeparators(pictures.program), QString::number(copy.alreadyThere)));
-        reportPictures(copy);
+    } else {
+        // Without a folder to copy from, the pictures must be in the program's bilder/ already. A
+        // skipped row was not imported: its picture is not this import's concern.
+        for (const qsizetype i : counts.skipped)
+            (*rows)[i].values[4].reset();
+        copy.missing = missingPictures(*rows, pictures.program);
     }
+    reportPictures(copy);
     return 0;
+}
+
+// The options, each once; main reads them.
+struct Options {
+    QCommandLineOption db{QStringLiteral("db"),
+                          QStringLiteral("Fragendatenbank (ohne Angabe: db1.mdb im aktuellen Ordner)."),
+                          QStringLiteral("DATEI"), QStringLiteral("db1.mdb")};
+    QCommandLineOption encoding{
+        QStringLiteral("encoding"),
+        QStringLiteral("utf-8 (Vorgabe) oder windows-1252 für ältere Tabellenprogramme."),
+        QStringLiteral("KODIERUNG")};
+    QCommandLineOption evenIfUtf8{
+        QStringLiteral("wirklich-windows-1252"),
+        QStringLiteral(
+            "Beim Import mit --encoding windows-1252 auch eine Datei, die nach UTF-8 aussieht, als "
+            "Windows-1252 lesen (sonst wird sie abgewiesen, weil Umlaute falsch gespeichert würden).")};
+    QCommandLineOption replace{
+        QStringLiteral("replace"),
+        QStringLiteral("Beim Import die Fragen der Tabelle ersetzen statt anzuhängen.")};
+    QCommandLineOption allowDuplicates{
+        QStringLiteral("doppelte-erlauben"),
+        QStringLiteral("Beim Import auch Fragen übernehmen, die schon in der Tabelle oder weiter oben in der "
+                       "Datei stehen (sonst werden sie übersprungen und gezählt).")};
+    QCommandLineOption yes{QStringLiteral("ja"),
+                           QStringLiteral("Ohne Nachfrage leeren; mit import --replace auch eine Datei ohne "
+                                          "Fragen annehmen (die Tabelle wird dann leer).")};
+    QCommandLineOption withPictures{
+        QStringLiteral("mit-bildern"),
+        QStringLiteral("Beim Export die Bilder der Fragen nach ZIELORDNER/bilder kopieren (ohne DATEI.csv: "
+                       "die CSV-Datei als ZIELORDNER/TABELLE.csv)."),
+        QStringLiteral("ZIELORDNER")};
+    QCommandLineOption pictures{
+        QStringLiteral("bilder"),
+        QStringLiteral(
+            "Beim Import die Bilder der Fragen aus diesem Ordner in den Bilderordner des Programms "
+            "kopieren."),
+        QStringLiteral("ORDNER")};
+    QCommandLineOption folder{
+        QStringLiteral("programmordner"),
+        QStringLiteral("Der Programmordner mit \"bilder\" (ohne Angabe: der Ordner des Programms)."),
+        QStringLiteral("ORDNER")};
+};
+
+void describe(cli::CommandLine& cl, const Options& o) {
+    QCommandLineParser& parser = cl.parser();
+    parser.setApplicationDescription(QStringLiteral(
+        "Bringt eine Fragentabelle in eine CSV-Datei (export) und zurück (import), oder leert sie."));
+    parser.addOptions({o.db, o.encoding, o.evenIfUtf8, o.replace, o.allowDuplicates, o.yes, o.withPictures,
+                       o.pictures, o.folder});
+    parser.addPositionalArgument(QStringLiteral("export|import|leeren"),
+                                 QStringLiteral("Was geschehen soll."));
+    parser.addPositionalArgument(QStringLiteral("TABELLE"),
+                                 QStringLiteral("grammatik, rechtschreibung oder zeiten."));
+    parser.addPositionalArgument(QStringLiteral("DATEI.csv"), QStringLiteral("Die CSV-Datei."));
+    cl.setEpilogue(QStringLiteral(
+        "Die CSV-Datei hat die Kopfzeile\n"
+        "Frage;falsche Antwort;richtige Antwort;Schwierigkeitsgrad;Bild\n"
+        "Ein leeres Feld ist ein leerer Wert (NULL), \"\" ein leerer Text. Der Import ändert nur\n"
+        "etwas, wenn die ganze Datei fehlerfrei ist. Eine Zeile, deren Frage, beide Antworten und\n"
+        "Bild schon in der Tabelle oder weiter oben in der Datei stehen, wird übersprungen und\n"
+        "gezählt (mit --doppelte-erlauben übernommen). Der Import nennt Zeilen, deren Bild im\n"
+        "Ordner bilder fehlt.\n"
+        "leeren TABELLE löscht alle Fragen der Tabelle; es fragt am Terminal nach, ohne Terminal\n"
+        "nur mit --ja. Vor leeren und import --replace legt es wie der Editor die Sicherung des\n"
+        "Tages an, falls es noch keine gibt.\n"
+        "sicherungen listet die Sicherungen im Ordner „Sicherungen“ neben der Datenbank, die der\n"
+        "Editor vor der ersten Änderung eines Tages anlegt; wiederherstellen DATUM schreibt eine\n"
+        "davon zurück, nachdem der jetzige Stand gesichert ist (nicht, solange der Editor offen ist)."));
+}
+
+// A wrong combination of options, or an empty text when the call is sound.
+QString misfit(const QCommandLineParser& parser, const Options& o, const QString& command, Encoding encoding,
+               const PictureFolders& pictures) {
+    const bool isImport = command == QLatin1String("import");
+    if (parser.isSet(o.replace) && !isImport)
+        return QStringLiteral("--replace gilt nur für import.");
+    if (parser.isSet(o.allowDuplicates) && !isImport)
+        return QStringLiteral("--doppelte-erlauben gilt nur für import.");
+    if (parser.isSet(o.yes) && command != QLatin1String("leeren") && !(isImport && parser.isSet(o.replace)))
+        return QStringLiteral("--ja gilt nur für leeren und import --replace.");
+    if (parser.isSet(o.evenIfUtf8) && (!isImport || encoding != Encoding::Windows1252))
+        return QStringLiteral("--wirklich-windows-1252 gilt nur für import mit --encoding windows-1252.");
+    if (parser.isSet(o.withPictures) && (command != QLatin1String("export") || pictures.exportTo.isEmpty()))
+        return QStringLiteral("--mit-bildern gilt nur für export und braucht einen Ordner.");
+    if (parser.isSet(o.pictures) && (!isImport || pictures.importFrom.isEmpty()))
+        return QStringLiteral("--bilder gilt nur für import und braucht einen Ordner.");
+    return {};
+}
+
+int reportStoreError(const store::StoreError& e, const QString& db, bool changing) {
+    // A missing database: where it was looked for, and how to name another.
+    const QString where =
+        QFileInfo::exists(db)
+            ? QStringLiteral(" (%1)").arg(db)
+            : QStringLiteral(" Gesucht wurde „%1“; eine andere Datenbank mit --db angeben, z. B. --db "
+                             "/var/lib/wortava/db1.mdb.")
+                  .arg(QDir::toNativeSeparators(QFileInfo(db).absoluteFilePath()));
+    err(QStringLiteral("Fehler: %1%2%3")
+            .arg(e.message(), where, changing ? QStringLiteral(" Es wurde nichts geändert.") : QString()));
+    return kExitFailure;
 }
 
 } // namespace
@@ -190,93 +309,47 @@ int main(int argc, char** argv) {
                        "[--mit-bildern ZIELORDNER]\n"
                        "[--db DATEI] [--encoding KODIERUNG] export TABELLE --mit-bildern ZIELORDNER\n"
                        "[--db DATEI] [--encoding KODIERUNG [--wirklich-windows-1252]] import TABELLE "
-                       "DATEI.csv [--replace] [--bilder ORDNER]\n"
+                       "DATEI.csv [--replace [--ja]] [--doppelte-erlauben] [--bilder ORDNER]\n"
+                       "[--db DATEI] leeren TABELLE [--ja]\n"
                        "[--db DATEI] sicherungen | wiederherstellen DATUM"),
         kExitUsage);
+    const Options o;
+    describe(cl, o);
     QCommandLineParser& parser = cl.parser();
-    parser.setApplicationDescription(
-        QStringLiteral("Bringt eine Fragentabelle in eine CSV-Datei (export) und zurück (import)."));
-    const QCommandLineOption dbOption(
-        QStringLiteral("db"), QStringLiteral("Fragendatenbank (ohne Angabe: db1.mdb im aktuellen Ordner)."),
-        QStringLiteral("DATEI"), QStringLiteral("db1.mdb"));
-    const QCommandLineOption encodingOption(
-        QStringLiteral("encoding"),
-        QStringLiteral("utf-8 (Vorgabe) oder windows-1252 für ältere Tabellenprogramme."),
-        QStringLiteral("KODIERUNG"));
-    const QCommandLineOption evenIfUtf8Option(
-        QStringLiteral("wirklich-windows-1252"),
-        QStringLiteral(
-            "Beim Import mit --encoding windows-1252 auch eine Datei, die nach UTF-8 aussieht, als "
-            "Windows-1252 lesen (sonst wird sie abgewiesen, weil Umlaute falsch gespeichert würden)."));
-    const QCommandLineOption replaceOption(
-        QStringLiteral("replace"),
-        QStringLiteral("Beim Import die Fragen der Tabelle ersetzen statt anzuhängen."));
-    const QCommandLineOption withPicturesOption(
-        QStringLiteral("mit-bildern"),
-        QStringLiteral("Beim Export die Bilder der Fragen nach ZIELORDNER/bilder kopieren (ohne DATEI.csv: "
-                       "die CSV-Datei als ZIELORDNER/TABELLE.csv)."),
-        QStringLiteral("ZIELORDNER"));
-    const QCommandLineOption picturesOption(
-        QStringLiteral("bilder"),
-        QStringLiteral(
-            "Beim Import die Bilder der Fragen aus diesem Ordner in den Bilderordner des Programms "
-            "kopieren."),
-        QStringLiteral("ORDNER"));
-    const QCommandLineOption folderOption(
-        QStringLiteral("programmordner"),
-        QStringLiteral("Der Programmordner mit \"bilder\" (ohne Angabe: der Ordner des Programms)."),
-        QStringLiteral("ORDNER"));
-    parser.addOptions({dbOption, encodingOption, evenIfUtf8Option, replaceOption, withPicturesOption,
-                       picturesOption, folderOption});
-    parser.addPositionalArgument(QStringLiteral("export|import"), QStringLiteral("Die Richtung."));
-    parser.addPositionalArgument(QStringLiteral("TABELLE"),
-                                 QStringLiteral("grammatik, rechtschreibung oder zeiten."));
-    parser.addPositionalArgument(QStringLiteral("DATEI.csv"), QStringLiteral("Die CSV-Datei."));
-    cl.setEpilogue(QStringLiteral(
-        "Die CSV-Datei hat die Kopfzeile\n"
-        "Frage;falsche Antwort;richtige Antwort;Schwierigkeitsgrad;Bild\n"
-        "Ein leeres Feld ist ein leerer Wert (NULL), \"\" ein leerer Text. Der Import ändert nur\n"
-        "etwas, wenn die ganze Datei fehlerfrei ist.\n"
-        "sicherungen listet die Sicherungen im Ordner „Sicherungen“ neben der Datenbank, die der\n"
-        "Editor vor der ersten Änderung eines Tages anlegt; wiederherstellen DATUM schreibt eine\n"
-        "davon zurück, nachdem der jetzige Stand gesichert ist (nicht, solange der Editor offen ist)."));
     if (const std::optional<int> done = cl.parse(QCoreApplication::arguments()))
         return *done;
-    const QString db = parser.value(dbOption);
-    Encoding encoding = Encoding::Utf8;
-    if (parser.isSet(encodingOption)) {
-        const QString value = parser.value(encodingOption);
+    const QString db = parser.value(o.db);
+    ImportCall call;
+    if (parser.isSet(o.encoding)) {
+        const QString value = parser.value(o.encoding);
         const auto e = encodingFromName(value);
         if (!e)
             return cl.usageError(
                 QStringLiteral("unbekannte Kodierung „%1“ (utf-8 oder windows-1252).").arg(value));
-        encoding = *e;
+        call.encoding = *e;
     }
-    const bool replace = parser.isSet(replaceOption);
     QStringList words = parser.positionalArguments();
     if (const auto done = runBackupCommand(db, words, [&](const QString& t) { return cl.usageError(t); }))
         return *done;
     PictureFolders pictures;
-    pictures.exportTo = parser.value(withPicturesOption);
-    pictures.importFrom = parser.value(picturesOption);
+    pictures.exportTo = parser.value(o.withPictures);
+    pictures.importFrom = parser.value(o.pictures);
     pictures.program =
-        QDir(parser.isSet(folderOption) ? parser.value(folderOption) : QCoreApplication::applicationDirPath())
+        QDir(parser.isSet(o.folder) ? parser.value(o.folder) : QCoreApplication::applicationDirPath())
             .filePath(QStringLiteral("bilder"));
-    if (words.size() == 2 && words[0] == QLatin1String("export") && !pictures.exportTo.isEmpty())
+    const QString command = words.value(0);
+    if (words.size() == 2 && command == QLatin1String("export") && !pictures.exportTo.isEmpty())
         words.append(QDir(pictures.exportTo).filePath(words[1] + QStringLiteral(".csv")));
-    if (words.size() != 3 || (words[0] != QLatin1String("export") && words[0] != QLatin1String("import")))
-        return cl.usageError(
-            QStringLiteral("export oder import, eine Tabelle und eine Datei werden gebraucht."));
-    const bool isImport = words[0] == QLatin1String("import");
-    if (replace && !isImport)
-        return cl.usageError(QStringLiteral("--replace gilt nur für import."));
-    if (parser.isSet(evenIfUtf8Option) && (!isImport || encoding != Encoding::Windows1252))
-        return cl.usageError(QStringLiteral("--wirklich-windows-1252 gilt nur für import mit --encoding "
-                                            "windows-1252."));
-    if (parser.isSet(withPicturesOption) && (isImport || pictures.exportTo.isEmpty()))
-        return cl.usageError(QStringLiteral("--mit-bildern gilt nur für export und braucht einen Ordner."));
-    if (parser.isSet(picturesOption) && (!isImport || pictures.importFrom.isEmpty()))
-        return cl.usageError(QStringLiteral("--bilder gilt nur für import und braucht einen Ordner."));
+    const bool isClear = command == QLatin1String("leeren");
+    if (isClear
+            ? words.size() != 2
+            : words.size() != 3 || (command != QLatin1String("export") && command != QLatin1String("import")))
+        return cl.usageError(isClear
+                                 ? QStringLiteral("leeren braucht eine Tabelle und sonst nichts.")
+                                 : QStringLiteral("export, import oder leeren, eine Tabelle und (außer bei "
+                                                  "leeren) eine Datei werden gebraucht."));
+    if (const QString why = misfit(parser, o, command, call.encoding, pictures); !why.isEmpty())
+        return cl.usageError(why);
     if (!pictures.importFrom.isEmpty() && !QFileInfo(pictures.importFrom).isDir()) {
         err(QStringLiteral("Fehler: Der Bilderordner „%1“ wurde nicht gefunden. Es wurde nichts geändert.")
                 .arg(QDir::toNativeSeparators(pictures.importFrom)));
@@ -287,22 +360,17 @@ int main(int argc, char** argv) {
         return cl.usageError(
             QStringLiteral("unbekannte Tabelle „%1“ (grammatik, rechtschreibung oder zeiten).")
                 .arg(words[1]));
-
+    call.file = words.value(2);
+    call.evenIfUtf8 = parser.isSet(o.evenIfUtf8);
+    call.replace = parser.isSet(o.replace);
+    call.confirmed = parser.isSet(o.yes);
+    call.duplicates = parser.isSet(o.allowDuplicates) ? Duplicates::Keep : Duplicates::Skip;
     try {
-        return isImport ? runImport(db, *table, words[2], encoding, parser.isSet(evenIfUtf8Option), replace,
-                                    pictures)
-                        : runExport(db, *table, words[2], encoding, pictures);
+        if (isClear)
+            return runClear(db, *table, call.confirmed);
+        return command == QLatin1String("import") ? runImport(db, *table, call, pictures)
+                                                  : runExport(db, *table, call.file, call.encoding, pictures);
     } catch (const store::StoreError& e) {
-        // A missing database: where it was looked for, and how to name another.
-        const QString where =
-            QFileInfo::exists(db)
-                ? QStringLiteral(" (%1)").arg(db)
-                : QStringLiteral(" Gesucht wurde „%1“; eine andere Datenbank mit --db angeben, z. B. --db "
-                                 "/var/lib/wortava/db1.mdb.")
-                      .arg(QDir::toNativeSeparators(QFileInfo(db).absoluteFilePath()));
-        err(QStringLiteral("Fehler: %1%2%3")
-                .arg(e.message(), where,
-                     isImport ? QStringLiteral(" Es wurde nichts geändert.") : QString()));
-        return kExitFailure;
+        return reportStoreError(e, db, command != QLatin1String("export"));
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
+#include "platform/text/Error.h"
 #include "store/Questions.h"
 
 #include <QString>
@@ -19,18 +20,15 @@ namespace wortava::jet {
 // Why reading failed; the converter turns each into its own exit code.
 enum class ReadFailure { CannotOpen, NotAccess, Damaged, MissingContent, CannotWrite, Locked };
 
-class ReadError : public std::runtime_error {
+class ReadError : public Error {
 public:
     ReadError(ReadFailure failure, const QString& message)
-        : std::runtime_error(message.toStdString())
-        , failure_(failure)
-        , message_(message) {}
+        : Error(message)
+        , failure_(failure) {}
     ReadFailure failure() const { return failure_; }
-    const QString& message() const { return message_; }
 
 private:
     ReadFailure failure_;
-    QString message_;
 };
 
 // One question row as stored: the key as found (it may be missing or not a whole number) and the five

@@ -36,13 +36,6 @@ std::optional<QString> toQString(const std::optional<std::string>& text) {
     return QString::fromStdString(*text);
 }
 
-QByteArray insertSql(QuestionTable table) {
-    QByteArray sql = "INSERT INTO \"" + store::tableName(table).toUtf8() + "\" (";
-    for (int c = 0; c < store::kColumnCount; ++c)
-        sql += QByteArray(c ? ", \"" : "\"") + store::kColumnNames[static_cast<std::size_t>(c)] + "\"";
-    return sql + ") VALUES (?, ?, ?, ?, ?, ?)";
-}
-
 } // namespace
 
 std::array<TableSummary, 3> importQuestionTables(const JetReader& reader, const QString& storePath) {
@@ -63,7 +56,7 @@ std::array<TableSummary, 3> importQuestionTables(const JetReader& reader, const 
         // rollback cannot undo the rows already written.
         store::Transaction tx(db);
         for (std::size_t i = 0; i < kTables.size(); ++i) {
-            store::Statement insert(db, insertSql(kTables[i]).constData());
+            store::Statement insert(db, store::insertQuestionSql(kTables[i], true).constData());
             std::unordered_set<std::int64_t> used;
             std::vector<JetRow> later;
             std::int64_t highest = 0;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "platform/wmf/Picture.h"
+#include "platform/text/Files.h"
 #include "platform/text/SystemErrors.h"
 
 #include "platform/wmf/PictureFormats.h"
@@ -24,23 +25,6 @@ bool failWith(QString* error, const QString& reason) {
     if (error)
         *error = reason;
     return false;
-}
-
-// Opens without blocking (a FIFO would wait for a writer) and only when the file is a regular one.
-bool openRegularFile(const QString& path, QFile& file, QString* error) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return failWith(error, systemErrorText(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return failWith(error, QStringLiteral("keine gewöhnliche Datei"));
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return failWith(error, fileErrorText(file, errno));
-    }
-    return true;
 }
 
 // The factor that shrinks `natural` into `fit`; 1 when it fits already or no fit is asked for.

@@ -1,25 +1,25 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "quiz/model/EvaluationLog.h"
 
+#include "store/ResultsFormat.h"
+
 namespace wortava::quiz {
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-const QString kSep = QStringLiteral(" - ");
+const QString kCrLf = QString::fromLatin1(results::kLineEnd);
+const QString kSep = QString::fromLatin1(results::kSeparator);
 } // namespace
 
 QString EvaluationLog::header() {
-    return QStringLiteral("Frage:") + kSep + QStringLiteral("Richtige Antwort:") + kSep +
-           QStringLiteral("gegebene Antwort:") + kCrLf;
+    return QString::fromLatin1(results::kHeaderLine) + kCrLf;
 }
 
 QString EvaluationLog::answerLine(const std::optional<QString>& question,
                                   const std::optional<QString>& correct, const QString& given, bool right,
                                   std::int16_t number, bool blankBeforeWrongNumber) {
     const bool blank = right || blankBeforeWrongNumber;
-    return kCrLf + question.value_or(QString()) + kSep + correct.value_or(QString()) + kSep + given + kSep +
-           (right ? QStringLiteral(" RICHTIG ") : QStringLiteral(" FALSCH ")) + kSep +
-           QStringLiteral("Frage") + (blank ? QStringLiteral(" ") : QString()) + QString::number(number);
+    return kCrLf + question.value_or(QString()) + kSep + correct.value_or(QString()) + kSep + given +
+           results::verdictTail(right) + (blank ? QStringLiteral(" ") : QString()) + QString::number(number);
 }
 
 void EvaluationLog::appendHeader() {

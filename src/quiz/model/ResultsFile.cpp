@@ -4,6 +4,7 @@
 #include "platform/text/Cp1252.h"
 #include "platform/text/SystemErrors.h"
 #include "store/JetConversion.h"
+#include "store/ResultsFormat.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -317,18 +318,22 @@ struct Pending {
 // has as many right and wrong answer lines as the counts say. Other lines are let through: a
 // question from an old database may hold a line break of its own.
 bool isResultsBlock(const QByteArray& block, RoundCounts counts) {
-    const QByteArray header = toCp1252(QStringLiteral("Frage: - Richtige Antwort: - gegebene Antwort:\r\n"));
+    const QByteArray header = QByteArray(results::kHeaderLine) + results::kLineEnd;
     if (!block.endsWith("\r\n") || block.contains('\0') ||
         !(block.startsWith(header) || block.startsWith("\r\n")))
         return false;
-    static const QRegularExpression answer(QStringLiteral(" -  (RICHTIG|FALSCH)  - Frage ?[0-9]+$"));
+    const auto literal = [](const char* text) { return QRegularExpression::escape(QLatin1String(text)); };
+    static const QRegularExpression answer(
+        literal(results::kSeparator) + QLatin1Char('(') + literal(results::kRight) + QLatin1Char('|') +
+        literal(results::kWrong) + QLatin1Char(')') + literal(results::kSeparator) +
+        literal(results::kNumberWord) + QStringLiteral(" ?[0-9]+$"));
     int right = 0;
     int wrong = 0;
     for (const QByteArray& line : block.chopped(2).split('\n')) {
         const QRegularExpressionMatch m =
             answer.match(QString::fromLatin1(line.endsWith('\r') ? line.chopped(1) : line));
         if (m.hasMatch())
-            ++(m.captured(1) == QLatin1String("RICHTIG") ? right : wrong);
+            ++(m.captured(1) == QLatin1String(results::kRight) ? right : wrong);
     }
     return right + wrong > 0 && right == counts.right && wrong == counts.wrong;
 }
@@ -568,9 +573,7 @@ bool appendLocked(const QString& path, const QString& log, const RoundCounts* co
 } // namespace
 
 QString journalPath(const QString& resultsPath) {
-    if (resultsPath.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
-        return resultsPath.chopped(4) + QStringLiteral(".log");
-    return resultsPath + QStringLiteral(".log");
+    return results::journalName(resultsPath);
 }
 
 QByteArray journalLine(const QDateTime& when, const QString& resultsFileName, qint64 offset, qint64 length,

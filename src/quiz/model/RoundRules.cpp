@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "quiz/model/RoundRules.h"
 
+#include "store/ResultsFormat.h"
+
 namespace wortava::quiz {
 
 const RoundRules& roundRules(store::QuestionTable table) {
@@ -13,7 +15,7 @@ const RoundRules& roundRules(store::QuestionTable table) {
         .clampTarget = ClampTarget::LastRecord,
         .clampOrder = ClampOrder::AfterLastFirst,
         .hasPictures = true,
-        .resultsSuffix = "_rechtschreibung.txt",
+        .resultsSuffix = results::kSpellingSuffix,
         .blankBeforeWrongNumber = false,
     };
     static const RoundRules kGrammarRules{
@@ -25,7 +27,7 @@ const RoundRules& roundRules(store::QuestionTable table) {
         .clampTarget = ClampTarget::FirstRecord,
         .clampOrder = ClampOrder::AfterLastFirst,
         .hasPictures = false,
-        .resultsSuffix = "_Grammatik.txt",
+        .resultsSuffix = results::kGrammarSuffix,
         .blankBeforeWrongNumber = true,
     };
     static const RoundRules kTensesRules{
@@ -37,7 +39,7 @@ const RoundRules& roundRules(store::QuestionTable table) {
         .clampTarget = ClampTarget::LastRecord,
         .clampOrder = ClampOrder::BeforeFirstFirst,
         .hasPictures = false,
-        .resultsSuffix = "_zeitformen.txt",
+        .resultsSuffix = results::kTensesSuffix,
         .blankBeforeWrongNumber = false,
     };
     switch (table) {

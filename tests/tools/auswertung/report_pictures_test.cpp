@@ -198,4 +198,23 @@ TEST_F(ReportPictures, TheToolFindsBilderBesideTheResultsOrWhereItIsTold) {
     EXPECT_TRUE(other.contains(QStringLiteral("bilder/katze.wmf fehlt")));
 }
 
+// Without --db the tool takes db1.mdb of the working folder, as wortava-fragen does, when there is one.
+TEST_F(ReportPictures, WithoutDbTheToolTakesDb1InTheWorkingFolder) {
+    ASSERT_TRUE(root.mkpath(QStringLiteral("leer")));
+    struct Case {
+        const char* workingFolder;
+        const char* wanted;
+    };
+    for (const Case& c : {Case{".", "<title>bilder/hund.svg</title>"}, Case{"leer", "ohne --db unbekannt"}}) {
+        SCOPED_TRACE(c.workingFolder);
+        const toolstest::Outcome r = toolstest::run(toolstest::tool("wortava-auswertung"),
+                                                    {results(), QStringLiteral("--out"), dir.path()},
+                                                    root.filePath(QString::fromLatin1(c.workingFolder)));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString html =
+            QString::fromUtf8(testsupport::readFile(root.filePath(QStringLiteral("bericht.html"))));
+        EXPECT_TRUE(html.contains(QString::fromLatin1(c.wanted)));
+    }
+}
+
 } // namespace

@@ -298,6 +298,30 @@ TEST_F(QuestionDb, AppendOrReplace) {
     EXPECT_TRUE(readRows(path, QuestionTable::Grammatik).isEmpty());
 }
 
+// The same question for a teacher: the difficulty does not count, NULL and "" are one, and no text runs
+// into the next column.
+TEST(QuestionCsv, SameQuestionComparesWhatATeacherSees) {
+    const Row base = makeRow(QStringLiteral("ab"), QStringLiteral("c"), QStringLiteral("d"),
+                             QStringLiteral("1"), std::nullopt);
+    const struct {
+        Row other;
+        bool same;
+    } cases[] = {
+        {makeRow(QStringLiteral("ab"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("3"),
+                 QString()),
+         true},
+        {makeRow(QStringLiteral("a"), QStringLiteral("bc"), QStringLiteral("d")), false},
+        {makeRow(QStringLiteral("ab"), QStringLiteral("d"), QStringLiteral("c")), false},
+        {makeRow(QStringLiteral("ab"), QStringLiteral("c"), QStringLiteral("d"), {}, QStringLiteral("bild")),
+         false},
+        {makeRow(QStringLiteral("Ab"), QStringLiteral("c"), QStringLiteral("d")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other.values[0].value_or(QString()).toStdString());
+        EXPECT_EQ(sameQuestion(base, c.other), c.same);
+    }
+}
+
 TEST_F(QuestionDb, AFailedWriteChangesNothing) {
     // The database refuses the third row; the replace and the first two rows must be undone.
     sqlite3* db = nullptr;
