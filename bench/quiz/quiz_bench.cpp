@@ -12,11 +12,12 @@
 // about 15 s to build.
 
 #include "MillionRows.h"
+#include "ScriptedMessageBoxes.h"
 #include "editor/EditorScreen.h"
+#include "platform/AppContext.h"
 #include "platform/MessageBoxes.h"
-#include "platform/RandomSource.h"
 #include "platform/Screens.h"
-#include "platform/Services.h"
+#include "platform/random/RandomSource.h"
 #include "quiz/QuizScreen.h"
 
 #include <QApplication>
@@ -42,8 +43,8 @@ constexpr double kGoalMs = 16.0;
 // Stands in for the menu: the quiz reads the pupil's name from its box while it loads.
 class BenchMenu final : public Screen {
 public:
-    BenchMenu()
-        : Screen(ScreenId::Menu) {
+    explicit BenchMenu(AppContext& context)
+        : Screen(context, ScreenId::Menu) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtname"));
         box->setText(QStringLiteral("Gast"));
@@ -72,16 +73,16 @@ void closeAll() {
     settle();
 }
 
-BenchMenu* freshMenu() {
+BenchMenu* freshMenu(AppContext& context) {
     closeAll();
-    auto* menu = new BenchMenu;
+    auto* menu = new BenchMenu(context);
     menu->show();
     settle();
     return menu;
 }
 
-template <typename T> T* open(ScreenId id) {
-    auto* screen = static_cast<T*>(screenSwitch(freshMenu(), id));
+template <typename T> T* open(AppContext& context, ScreenId id) {
+    auto* screen = static_cast<T*>(screenSwitch(freshMenu(context), id));
     settle();
     if (!screen) {
         std::fprintf(stderr, "screen did not open\n");
@@ -136,37 +137,37 @@ const char* const kColumns[] = {
     "switch",      "answer, just opened",     "answer", "round's last answer", "zurück, just opened",
     "editor open", "editor page, just opened"};
 
-Row measure(const QString& label, const QString& dbFolder, ScriptedMessageBoxes& boxes) {
-    services().workingFolder = dbFolder;
+Row measure(AppContext& context, const QString& label, const QString& dbFolder, ScriptedMessageBoxes& boxes) {
+    context.workingFolder = dbFolder;
     Worst switchTo, answerFirst, answer, roundEnd, backFirst, editorOpen, editorPage;
     for (int i = 0; i < kRuns; ++i) {
-        BenchMenu* menu = freshMenu();
+        BenchMenu* menu = freshMenu(context);
         switchTo.add(timedMs([&] { screenSwitch(menu, ScreenId::Gramm); }));
     }
     for (int i = 0; i < kRuns; ++i) {
-        auto* quiz = open<quiz::QuizScreen>(ScreenId::Gramm);
+        auto* quiz = open<quiz::QuizScreen>(context, ScreenId::Gramm);
         answerFirst.add(timedMs([&] { quiz->cmdantwort[i % 2]->click(); }));
         boxes.clear();
     }
     for (int i = 0; i < kRuns; ++i) {
-        auto* quiz = open<quiz::QuizScreen>(ScreenId::Gramm);
+        auto* quiz = open<quiz::QuizScreen>(context, ScreenId::Gramm);
         backFirst.add(timedMs([&] { quiz->cmdback->click(); }));
     }
     {
         // Answers 19, 38, ... end a round: they write the results file, which waits for the disk
         // (fsync), and replay.
-        auto* quiz = open<quiz::QuizScreen>(ScreenId::Gramm);
+        auto* quiz = open<quiz::QuizScreen>(context, ScreenId::Gramm);
         for (int i = 0; i < kRuns * 19 / 18; ++i) {
             (i % 19 == 18 ? roundEnd : answer).add(timedMs([&] { quiz->cmdantwort[i % 2]->click(); }));
             boxes.clear();
         }
     }
     for (int i = 0; i < kRuns; ++i) {
-        BenchMenu* menu = freshMenu();
+        BenchMenu* menu = freshMenu(context);
         editorOpen.add(timedMs([&] { screenSwitch(menu, ScreenId::Editor); }));
     }
     for (int i = 0; i < kRuns; ++i) {
-        auto* editor = open<EditorScreen>(ScreenId::Editor);
+        auto* editor = open<EditorScreen>(context, ScreenId::Editor);
         editorPage.add(timedMs([&] { editor->cmdvor->click(); }));
         editorPage.add(timedMs([&] { editor->cmdvor->click(); }));
         editorPage.add(timedMs([&] { editor->cmdzuruck->click(); }));
@@ -215,12 +216,14 @@ int main(int argc, char** argv) {
     QTemporaryDir programDir;
     QDir(programDir.path()).mkpath(QStringLiteral("auswertung"));
     ScriptedMessageBoxes boxes;
-    services().messageBoxes = &boxes;
-    services().makeRandom = [] { return std::make_unique<ClockRandomSource>(); };
-    services().programFolder = programDir.path();
-    ScreenRegistry::setFactory(ScreenId::Menu, [] { return new BenchMenu; });
-    ScreenRegistry::setFactory(ScreenId::Gramm, [] { return new quiz::QuizScreen(quiz::kGrammar); });
-    ScreenRegistry::setFactory(ScreenId::Editor, [] { return new EditorScreen; });
+    AppContext context;
+    context.setMessageBoxes(&boxes);
+    context.makeRandom = [] { return std::make_unique<ClockRandomSource>(); };
+    context.programFolder = programDir.path();
+    context.screens.setFactory(ScreenId::Menu, [](wortava::AppContext& c) { return new BenchMenu(c); });
+    context.screens.setFactory(
+        ScreenId::Gramm, [](wortava::AppContext& c) { return new quiz::QuizScreen(c, quiz::kGrammar); });
+    context.screens.setFactory(ScreenId::Editor, [](wortava::AppContext& c) { return new EditorScreen(c); });
 
     const double baseline = baselineMessageBox();
     std::vector<Row> rows;
@@ -230,7 +233,7 @@ int main(int argc, char** argv) {
         QString label = QString::number(s.rows);
         if (s.kind != Rows::Normal)
             label += QStringLiteral(" (%1)").arg(QLatin1String(benchsupport::rowsName(s.kind)));
-        rows.push_back(measure(label, folder, boxes));
+        rows.push_back(measure(context, label, folder, boxes));
         std::fprintf(stderr, "measured %s\n", qPrintable(label));
     }
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "CommandLine.h"
 #include "editor/EditorScreen.h"
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/RandomSource.h"
 #include "platform/Screens.h"
-#include "platform/Services.h"
 #include "platform/SystemColors.h"
 #include "platform/access/AccessSettings.h"
+#include "platform/random/RandomSource.h"
 #include "platform/wmf/PictureRequest.h"
 #include "quiz/QuizScreen.h"
 #include "shell/ConversionProgress.h"
@@ -124,29 +124,32 @@ int main(int argc, char** argv) {
     palette.setColor(QPalette::Button, systemColor(SystemColor::ButtonFace));
     QApplication::setPalette(palette);
 
-    QtMessageBoxes boxes;
-    services().messageBoxes = &boxes;
-    services().makeRandom = [] { return std::make_unique<ClockRandomSource>(); };
-    services().programFolder = QApplication::applicationDirPath();
-    services().workingFolder = QDir::currentPath();
-    installConversionProgress();
+    AppContext context;
+    context.makeRandom = [] { return std::make_unique<ClockRandomSource>(); };
+    context.programFolder = QApplication::applicationDirPath();
+    context.workingFolder = QDir::currentPath();
+    context.converterWait = conversionProgress();
 
     const std::shared_ptr<const AccessSettings> access = AccessSettings::loadForProgram();
 
-    ScreenRegistry::setFactory(ScreenId::Start, [] { return new StartScreen; });
-    ScreenRegistry::setFactory(ScreenId::Menu, [access] { return new MenuScreen(access); });
-    ScreenRegistry::setFactory(ScreenId::Rechtschr, [] { return new quiz::QuizScreen(quiz::kSpelling); });
-    ScreenRegistry::setFactory(ScreenId::Gramm, [] { return new quiz::QuizScreen(quiz::kGrammar); });
-    ScreenRegistry::setFactory(ScreenId::Zeiten, [] { return new quiz::QuizScreen(quiz::kTenses); });
-    ScreenRegistry::setFactory(ScreenId::Editor, [] { return new EditorScreen; });
+    ScreenRegistry& screens = context.screens;
+    screens.setFactory(ScreenId::Start, [](AppContext& c) { return new StartScreen(c); });
+    screens.setFactory(ScreenId::Menu, [access](AppContext& c) { return new MenuScreen(c, access); });
+    screens.setFactory(ScreenId::Rechtschr,
+                       [](AppContext& c) { return new quiz::QuizScreen(c, quiz::kSpelling); });
+    screens.setFactory(ScreenId::Gramm,
+                       [](AppContext& c) { return new quiz::QuizScreen(c, quiz::kGrammar); });
+    screens.setFactory(ScreenId::Zeiten,
+                       [](AppContext& c) { return new quiz::QuizScreen(c, quiz::kTenses); });
+    screens.setFactory(ScreenId::Editor, [](AppContext& c) { return new EditorScreen(c); });
 
-    Screen* start = ScreenRegistry::openFirst(ScreenId::Start);
+    Screen* start = screens.openFirst(ScreenId::Start);
     if (!start)
         return 1;
     const bool exitAfterFirstPaint = qEnvironmentVariableIsSet("WORTAVA_EXIT_AFTER_FIRST_PAINT");
     QTranslator qtGerman;
     bool deferredDone = false;
-    const auto deferred = [exitAfterFirstPaint, &qtGerman, &deferredDone] {
+    const auto deferred = [exitAfterFirstPaint, &qtGerman, &deferredDone, &context] {
         if (std::exchange(deferredDone, true))
             return;
         if (exitAfterFirstPaint) {
@@ -154,11 +157,11 @@ int main(int argc, char** argv) {
             return;
         }
         // A conversion ended with the program last time leaves its work folder.
-        store::removeLeftoverConversionWork(services().workingFolder);
+        store::removeLeftoverConversionWork(context.workingFolder);
         useSystemFontConfiguration();
         installDialogFont();
         QApplication::setWindowIcon(windowIcon());
-        if (Screen* startScreen = ScreenRegistry::find(ScreenId::Start))
+        if (Screen* startScreen = context.screens.find(ScreenId::Start))
             startScreen->setWindowIcon(windowIcon());
         // Standard buttons in German ("Ja", "Nein", "Abbrechen"), whatever the system's language.
         if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),

@@ -2,10 +2,10 @@
 #include "editor/EditorScreen.h"
 
 #include "editor/PicturePreview.h"
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "platform/Twips.h"
 #include "store/Backups.h"
 #include "store/StoreError.h"
@@ -49,18 +49,20 @@ bool editsText(const QKeyEvent* key) {
 
 } // namespace
 
-EditorScreen::EditorScreen()
-    : EditorScreen([](const QString& folder) { return store::resolveQuestionDatabase(folder); }) {}
+EditorScreen::EditorScreen(AppContext& context)
+    : EditorScreen(context, [&context](const QString& folder) {
+        return store::resolveQuestionDatabase(folder, context.converterWait);
+    }) {}
 
-EditorScreen::EditorScreen(DatabaseResolver resolver)
-    : Screen(ScreenId::Editor)
+EditorScreen::EditorScreen(AppContext& context, DatabaseResolver resolver)
+    : Screen(context, ScreenId::Editor)
     , resolver_(std::move(resolver)) {
     setObjectName(QStringLiteral("frmEditor"));
     setWindowTitle(QStringLiteral("Datenbank Editor"));
     setWindowIcon(windowIcon());
     setClientSizeTwips(10635, 8280, false);
     buildLayout();
-    picture = new PicturePreview(this, txtnummer);
+    picture = new PicturePreview(context, this, txtnummer);
     picture->mayChangeName = [this] {
         if (!writable_)
             messageBoxes().show(this, failureText(StoreError(QString())), kFailureCaption,
@@ -174,7 +176,7 @@ void EditorScreen::buildLayout() {
 
 void EditorScreen::load() {
     try {
-        const store::ResolvedDatabase db = resolver_(services().workingFolder);
+        const store::ResolvedDatabase db = resolver_(context().workingFolder);
         writable_ = db.writable;
         readOnlyReason_ = db.readOnlyReason.isEmpty()
                               ? QStringLiteral("Die Fragendatenbank ist schreibgeschützt.")

@@ -2,9 +2,9 @@
 #include "editor/PicturePreview.h"
 #include "platform/text/SystemErrors.h"
 
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
 #include "platform/wmf/PictureLookup.h"
@@ -38,9 +38,10 @@ QString chooseWithDialog(QWidget* parent) {
 
 } // namespace
 
-PicturePreview::PicturePreview(QWidget* window, QLineEdit* nameBox)
+PicturePreview::PicturePreview(AppContext& context, QWidget* window, QLineEdit* nameBox)
     : QObject(window)
     , chooseFile(chooseWithDialog)
+    , context_(context)
     , window_(window)
     , nameBox_(nameBox) {
     // In the room right of the table options, below nothing and above nothing of the editor's own.
@@ -75,7 +76,7 @@ PicturePreview::~PicturePreview() {
 }
 
 QString PicturePreview::pictureFolder() const {
-    return QDir(services().programFolder).filePath(QStringLiteral("bilder"));
+    return QDir(context_.programFolder).filePath(QStringLiteral("bilder"));
 }
 
 void PicturePreview::setActive(bool active) {
@@ -122,7 +123,7 @@ void PicturePreview::request(const QString& path, const QString& line, bool plac
     options.devicePixelRatio = imgvorschau->devicePixelRatioF();
     // What the quiz's box shows, and one pixel more to tell a picture larger than the box.
     options.shown = QSize(kQuizBoxWidth + 1, kQuizBoxHeight + 1);
-    request_ = std::make_unique<PictureRequest>(path, options, services().pictureDeadline);
+    request_ = std::make_unique<PictureRequest>(path, options, context_.pictureDeadline);
     connect(request_.get(), &PictureRequest::finished, this,
             [this, line, placeholder](const QImage& image, const QString& error) {
                 if (!image.isNull()) {
@@ -181,7 +182,7 @@ void PicturePreview::onChoose() {
     const QFileInfo source(chosen);
     const QString ending = QLatin1Char('.') + source.suffix().toLower();
     if (!questionPictureEndings().contains(ending) || !source.isFile()) {
-        messageBoxes().show(
+        context_.messageBoxes().show(
             window_,
             QStringLiteral("„%1“ ist kein Bild, das das Quiz zeigen kann (.wmf, .svg, .png, .jpg).")
                 .arg(source.fileName()),
@@ -196,7 +197,7 @@ void PicturePreview::onChoose() {
         QFileInfo(target).exists() && QFileInfo(target).canonicalFilePath() == source.canonicalFilePath();
     if (!same) {
         if (QFileInfo::exists(target) &&
-            messageBoxes().show(
+            context_.messageBoxes().show(
                 window_,
                 QStringLiteral("In bilder/ gibt es schon „%1“. Soll es durch das gewählte Bild "
                                "ersetzt werden?")
@@ -215,7 +216,7 @@ void PicturePreview::onChoose() {
         else if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) != source.size() || !out.commit())
             why = fileErrorText(out, errno);
         if (!why.isEmpty()) {
-            messageBoxes().show(
+            context_.messageBoxes().show(
                 window_,
                 QStringLiteral("Das Bild kann nicht nach „%1“ kopiert werden: %2\nEs wurde nichts "
                                "geändert.")

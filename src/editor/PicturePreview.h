@@ -15,6 +15,7 @@ class QWidget;
 
 namespace wortava {
 
+class AppContext;
 class PictureBox;
 class PictureRequest;
 
@@ -28,7 +29,7 @@ public:
     static constexpr int kWidthPx = 120;
     static constexpr int kHeightPx = 145;
 
-    PicturePreview(QWidget* window, QLineEdit* nameBox);
+    PicturePreview(AppContext& context, QWidget* window, QLineEdit* nameBox);
     ~PicturePreview() override;
 
     PictureBox* imgvorschau;
@@ -59,6 +60,7 @@ private:
     void onChoose();
     QString pictureFolder() const;
 
+    AppContext& context_;
     QWidget* window_;
     QLineEdit* nameBox_;
     bool active_ = false;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "quiz/QuizRound.h"
 
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/MessageBoxes.h"
-#include "platform/RandomSource.h"
 #include "platform/Screens.h"
-#include "platform/Services.h"
+#include "platform/random/RandomSource.h"
 #include "platform/wmf/PictureLookup.h"
 #include "platform/wmf/PictureRequest.h"
 #include "quiz/ResultsFile.h"
@@ -170,7 +170,7 @@ void QuizRound::answerSteps(std::int16_t index) {
     const std::optional<QString> correct = cur.fields(store::ColRichtig);
     const bool right = correct.has_value() && given == *correct;
 
-    messageBoxes().show(c_.window, right ? kRight : kWrong, QString(), MessageButtons::Ok);
+    c_.context->messageBoxes().show(c_.window, right ? kRight : kWrong, QString(), MessageButtons::Ok);
 
     log_.appendAnswer(cur.fields(store::ColFrage), cur.fields(store::ColRichtig), given, right,
                       QuestionCounter, variant_.blankBeforeWrongNumber);
@@ -203,7 +203,7 @@ void QuizRound::endRound() {
         // Once per opening: the next rounds would only say it again.
         if (!journalError.isEmpty() && !toldUndated_) {
             toldUndated_ = true;
-            messageBoxes().show(c_.window, kUndated, QString(), MessageButtons::Ok);
+            c_.context->messageBoxes().show(c_.window, kUndated, QString(), MessageButtons::Ok);
         }
     } else if (variant_.hasPictures) {
         throw store::StoreError(error);
@@ -215,11 +215,13 @@ void QuizRound::endRound() {
         keptWrong_ = unsavedWrong_;
         unsavedAt_ = journalTime();
         log_.setText(log_.text() + QStringLiteral("\r\n"));
-        messageBoxes().show(c_.window, canKeepPending(ResultsPath) ? kNotSavedKept : kNotSavedLost, QString(),
-                            MessageButtons::Ok);
+        c_.context->messageBoxes().show(c_.window,
+                                        canKeepPending(ResultsPath) ? kNotSavedKept : kNotSavedLost,
+                                        QString(), MessageButtons::Ok);
     }
 
-    const MessageAnswer again = messageBoxes().show(c_.window, kAgain, QString(), MessageButtons::YesNo);
+    const MessageAnswer again =
+        c_.context->messageBoxes().show(c_.window, kAgain, QString(), MessageButtons::YesNo);
     if (again == MessageAnswer::Yes) {
         QuestionCounter = kFirstQuestion;
         setCaption(variant_.replayStem, QuestionCounter);
@@ -239,19 +241,23 @@ bool QuizRound::storeRound(QString* error, QString* journalError) {
     bool waited = false;
     QString reason;
     QString journalReason;
+    const auto lockWaitMs = static_cast<int>(c_.context->resultsLockWait.count());
     std::thread worker(
         [&, path = ResultsPath, text = log_.text(), counts = RoundCounts{unsavedRight_, unsavedWrong_}] {
-            stored = appendRound(path, text, counts, &reason, &journalReason, [&] {
-                QMetaObject::invokeMethod(
-                    &loop,
-                    [&] {
-                        waited = true;
-                        if (c_.saving)
-                            c_.saving->show();
-                        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-                    },
-                    Qt::QueuedConnection);
-            });
+            stored = appendRound(
+                path, text, counts, &reason, &journalReason,
+                [&] {
+                    QMetaObject::invokeMethod(
+                        &loop,
+                        [&] {
+                            waited = true;
+                            if (c_.saving)
+                                c_.saving->show();
+                            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                        },
+                        Qt::QueuedConnection);
+                },
+                lockWaitMs);
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -298,7 +304,7 @@ void QuizRound::requestPicture(const QString& path, PictureKind kind) {
     PictureOptions options;
     options.devicePixelRatio = c_.picture->devicePixelRatioF();
     options.shown = c_.picture->size(); // a larger picture shows its top-left corner
-    picture_ = std::make_unique<PictureRequest>(path, options, services().pictureDeadline);
+    picture_ = std::make_unique<PictureRequest>(path, options, c_.context->pictureDeadline);
     QObject::connect(picture_.get(), &PictureRequest::finished, c_.picture,
                      [this, kind](const QImage& image, const QString&) {
                          if (!image.isNull())

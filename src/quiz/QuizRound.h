@@ -15,6 +15,7 @@ class QPushButton;
 class QWidget;
 
 namespace wortava {
+class AppContext;
 class PictureBox;
 class PictureRequest;
 class RandomSource;
@@ -27,6 +28,7 @@ namespace wortava::quiz {
 
 // What the round works on: the screen's controls and its cursor.
 struct QuizControls {
+    AppContext* context = nullptr; // the window's
     QWidget* window = nullptr;
     QPushButton* answers[2] = {nullptr, nullptr};
     QPushButton* back = nullptr;

@@ -2,13 +2,13 @@
 #include "quiz/QuizScreen.h"
 
 #include "platform/Accessibility.h"
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/RandomSource.h"
-#include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/WindowHints.h"
+#include "platform/random/RandomSource.h"
 #include "quiz/PupilTexts.h"
 #include "store/QuestionDatabase.h"
 #include "store/StoreError.h"
@@ -27,22 +27,16 @@ QRect twips(const QRect& r) {
     return twipsRect(r.x(), r.y(), r.width(), r.height());
 }
 
-std::unique_ptr<RandomSource> makeRandom() {
-    if (services().makeRandom)
-        return services().makeRandom();
-    return std::make_unique<ClockRandomSource>();
-}
-
-QString learnerNameFromMenu() {
-    Screen* menu = ScreenRegistry::find(ScreenId::Menu);
+QString learnerNameFromMenu(const AppContext& context) {
+    Screen* menu = context.screens.find(ScreenId::Menu);
     const auto* box = menu ? menu->findChild<QLineEdit*>(kMenuNameBox) : nullptr;
     return box ? box->text() : QString();
 }
 
 } // namespace
 
-QuizScreen::QuizScreen(const QuizVariant& variant)
-    : Screen(variant.screen)
+QuizScreen::QuizScreen(AppContext& context, const QuizVariant& variant)
+    : Screen(context, variant.screen)
     , variant_(variant) {
     setObjectName(QString::fromLatin1(variant.screenName));
     setWindowTitle(QString::fromUtf8(variant.title));
@@ -137,11 +131,12 @@ QuizScreen::QuizScreen(const QuizVariant& variant)
     controls.answers[0] = cmdantwort[0];
     controls.answers[1] = cmdantwort[1];
     controls.back = cmdback;
+    controls.context = &context;
     controls.log = lblauswertung;
     controls.saving = savingLine;
     controls.picture = Picture1;
     controls.cursor = &cursor_;
-    round_ = std::make_unique<QuizRound>(variant, controls, makeRandom());
+    round_ = std::make_unique<QuizRound>(variant, controls, context.newRandomSource());
     // The program may end with the window still open.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { round_->keepUnsaved(); });
 }
@@ -149,15 +144,16 @@ QuizScreen::QuizScreen(const QuizVariant& variant)
 QuizScreen::~QuizScreen() = default;
 
 void QuizScreen::load() {
-    const QString name = learnerNameFromMenu();
-    round_->setProgramFolder(services().programFolder);
+    const QString name = learnerNameFromMenu(context());
+    round_->setProgramFolder(context().programFolder);
     try {
         cursor_.setMoveHandler([this] {
             round_->OnRecordMoved();
             describeQuestion();
         });
         cursor_.bind(QStringLiteral("Frage"), questionBox);
-        const store::ResolvedDatabase db = store::resolveQuestionDatabase(services().workingFolder);
+        const store::ResolvedDatabase db =
+            store::resolveQuestionDatabase(context().workingFolder, context().converterWait);
         cursor_.open(db.path, store::OpenMode::ReadOnly, variant_.table);
     } catch (const store::StoreError& e) {
         if (!cursor_.isOpen() || !cursor_.isEmpty())

@@ -23,7 +23,7 @@ namespace wortava::quiz {
 class QuizScreen : public Screen {
     Q_OBJECT
 public:
-    explicit QuizScreen(const QuizVariant& variant);
+    QuizScreen(AppContext& context, const QuizVariant& variant);
     ~QuizScreen() override;
 
     // Opens the question table, then runs the round's load step. Throws LoadError when the

@@ -4,7 +4,6 @@
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
 #include "platform/access/AccessSettings.h"
@@ -38,8 +37,8 @@ QFont verdana(double points, bool bold) {
 
 } // namespace
 
-MenuScreen::MenuScreen(std::shared_ptr<const AccessSettings> access)
-    : Screen(ScreenId::Menu)
+MenuScreen::MenuScreen(AppContext& context, std::shared_ptr<const AccessSettings> access)
+    : Screen(context, ScreenId::Menu)
     , access_(std::move(access)) {
     setObjectName(QStringLiteral("frmMenu"));
     setWindowTitle(QStringLiteral("Menuauswahl"));

@@ -20,7 +20,7 @@ class MenuScreen : public Screen {
     Q_OBJECT
 public:
     // Without settings (nullptr) the editor stays locked.
-    explicit MenuScreen(std::shared_ptr<const AccessSettings> access);
+    MenuScreen(AppContext& context, std::shared_ptr<const AccessSettings> access);
     ~MenuScreen() override;
 
     // The three states of Label2, txtkennwort and cmddb.

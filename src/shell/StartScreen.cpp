@@ -15,8 +15,8 @@ namespace wortava {
 
 const QColor StartScreen::kSilver{192, 192, 192};
 
-StartScreen::StartScreen()
-    : Screen(ScreenId::Start) {
+StartScreen::StartScreen(AppContext& context)
+    : Screen(context, ScreenId::Start) {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Wortava"));
     // The window icon follows right after the first paint (main.cpp): decoding it needs an image

@@ -17,7 +17,7 @@ class PushLabel;
 class StartScreen : public Screen {
     Q_OBJECT
 public:
-    StartScreen();
+    explicit StartScreen(AppContext& context);
     void load() override;
     // The timer's tick: toggles the colour of "Start".
     void onTick();

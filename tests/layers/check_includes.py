@@ -17,16 +17,17 @@ ALLOWED = {
     "platform/text": set(),
     "platform/access": set(),
     "platform/wmf": {"platform/text"},
-    "platform": {"platform/text", "platform/access", "platform/wmf"},
+    "platform/random": set(),
+    "platform": {"platform/text", "platform/access", "platform/wmf", "platform/random"},
     "store": {"platform/text"},
     "shell": {"platform", "platform/access", "store"},
-    "quiz": {"platform", "platform/text", "platform/wmf", "store"},
+    "quiz": {"platform", "platform/text", "platform/wmf", "platform/random", "store"},
     "editor": {"platform", "platform/text", "platform/wmf", "store"},
-    "app": {"platform", "platform/access", "platform/wmf", "store", "shell", "quiz", "editor"},
+    "app": {"platform", "platform/access", "platform/wmf", "platform/random", "store", "shell", "quiz", "editor"},
 }
 # Command-line tools never reach a Widgets library.
 TOOLS = {"platform/text", "platform/access", "platform/wmf", "store"}
-CORE_ONLY = {"platform/text", "platform/access", "store"}
+CORE_ONLY = {"platform/text", "platform/access", "platform/random", "store"}
 LIBRARIES = sorted(ALLOWED, key=len, reverse=True)  # "platform/wmf" before "platform"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.MULTILINE)

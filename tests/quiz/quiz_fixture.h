@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
+#include "ScriptedMessageBoxes.h"
+#include "ScriptedRandomSource.h"
+#include "platform/AppContext.h"
 #include "platform/MessageBoxes.h"
-#include "platform/RandomSource.h"
 #include "platform/Screens.h"
-#include "platform/Services.h"
+#include "platform/random/RandomSource.h"
 #include "questiondb.h"
 #include "quiz/QuizScreen.h"
 #include "testsupport.h"
@@ -24,8 +26,8 @@ namespace quiztest {
 // Stands in for the menu: the quiz screens read the pupil's name from its box.
 class FakeMenu : public wortava::Screen {
 public:
-    FakeMenu()
-        : Screen(wortava::ScreenId::Menu) {
+    explicit FakeMenu(wortava::AppContext& context)
+        : Screen(context, wortava::ScreenId::Menu) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtname"));
     }
@@ -60,14 +62,15 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
         QDir(programDir.path()).mkpath(QStringLiteral("auswertung"));
         QDir(programDir.path()).mkpath(QStringLiteral("bilder"));
-        services().messageBoxes = &boxes;
-        services().makeRandom = [d = draws] { return std::make_unique<SharedDraws>(d); };
-        services().programFolder = programDir.path();
-        services().workingFolder = workDir.path();
-        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new FakeMenu; });
+        context.setMessageBoxes(&boxes);
+        context.makeRandom = [d = draws] { return std::make_unique<SharedDraws>(d); };
+        context.programFolder = programDir.path();
+        context.workingFolder = workDir.path();
+        context.screens.setFactory(ScreenId::Menu, [](wortava::AppContext& c) { return new FakeMenu(c); });
         for (ScreenId id : {ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten})
-            ScreenRegistry::setFactory(id, [id] { return new quiz::QuizScreen(variantFor(id)); });
-        menu = new FakeMenu;
+            context.screens.setFactory(
+                id, [id](wortava::AppContext& c) { return new quiz::QuizScreen(c, variantFor(id)); });
+        menu = new FakeMenu(context);
     }
 
     void TearDown() override {
@@ -75,7 +78,6 @@ protected:
             if (auto* s = qobject_cast<wortava::Screen*>(w))
                 s->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        wortava::services().messageBoxes = nullptr;
     }
 
     // Opens a quiz from the menu as the menu does, with `name` in its name box.
@@ -94,6 +96,8 @@ protected:
     wortava::ScriptedMessageBoxes boxes;
     std::shared_ptr<wortava::ScriptedRandomSource> draws = std::make_shared<wortava::ScriptedRandomSource>();
     FakeMenu* menu = nullptr;
+    // Last, so the screens it still holds go before the fakes they use.
+    wortava::AppContext context;
 };
 
 } // namespace quiztest

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: EUPL-1.2
+#include "ScriptedMessageBoxes.h"
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
 #include "platform/access/AccessSettings.h"
@@ -29,10 +30,10 @@ namespace {
 // quiz screens do.
 class DummyTarget : public Screen {
 public:
-    explicit DummyTarget(ScreenId id)
-        : Screen(id) {}
+    DummyTarget(AppContext& context, ScreenId id)
+        : Screen(context, id) {}
     void load() override {
-        Screen* menu = ScreenRegistry::find(ScreenId::Menu);
+        Screen* menu = context().screens.find(ScreenId::Menu);
         auto* box = menu ? menu->findChild<QLineEdit*>(QStringLiteral("txtname")) : nullptr;
         loadedName = box ? box->text() : QStringLiteral("<no menu>");
         loadedFor = screenId();
@@ -47,10 +48,10 @@ void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void closeAll() {
+void closeAll(AppContext& context) {
     for (ScreenId id :
          {ScreenId::Menu, ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten, ScreenId::Editor})
-        if (Screen* s = ScreenRegistry::find(id))
+        if (Screen* s = context.screens.find(id))
             s->close();
     flushDeletes();
 }
@@ -76,23 +77,22 @@ protected:
     static void TearDownTestSuite() { access.reset(); }
 
     void SetUp() override {
-        services().messageBoxes = &boxes;
-        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new MenuScreen(access); });
+        context.setMessageBoxes(&boxes);
+        context.screens.setFactory(ScreenId::Menu,
+                                   [](wortava::AppContext& c) { return new MenuScreen(c, access); });
         for (ScreenId id : {ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten, ScreenId::Editor})
-            ScreenRegistry::setFactory(id, [id] { return new DummyTarget(id); });
+            context.screens.setFactory(id, [id](wortava::AppContext& c) { return new DummyTarget(c, id); });
         DummyTarget::loadedName.clear();
         DummyTarget::loads = 0;
-        menu = static_cast<MenuScreen*>(ScreenRegistry::openFirst(ScreenId::Menu));
+        menu = static_cast<MenuScreen*>(context.screens.openFirst(ScreenId::Menu));
         ASSERT_NE(menu, nullptr);
     }
-    void TearDown() override {
-        closeAll();
-        services().messageBoxes = nullptr;
-    }
+    void TearDown() override { closeAll(context); }
 
     static inline std::shared_ptr<const AccessSettings> access;
     ScriptedMessageBoxes boxes;
     MenuScreen* menu = nullptr;
+    AppContext context;
 };
 
 TEST_F(MenuTest, WindowAsLaidOut) {
@@ -313,11 +313,12 @@ TEST_F(MenuTest, PasswordBoxMasksEveryCharacterWithAsterisk) {
 }
 
 TEST_F(MenuTest, BrokenOrMissingSettingsNeverShowTheAccess) {
-    closeAll();
+    closeAll(context);
     for (auto settings : {std::shared_ptr<const AccessSettings>(),
                           std::make_shared<const AccessSettings>(AccessSettings())}) {
-        ScreenRegistry::setFactory(ScreenId::Menu, [settings] { return new MenuScreen(settings); });
-        auto* m = static_cast<MenuScreen*>(ScreenRegistry::openFirst(ScreenId::Menu));
+        context.screens.setFactory(
+            ScreenId::Menu, [settings](wortava::AppContext& c) { return new MenuScreen(c, settings); });
+        auto* m = static_cast<MenuScreen*>(context.screens.openFirst(ScreenId::Menu));
         ASSERT_NE(m, nullptr);
         for (const char* name : {"Schulleiterin", ""}) {
             m->txtname->setText(name);
@@ -325,20 +326,21 @@ TEST_F(MenuTest, BrokenOrMissingSettingsNeverShowTheAccess) {
         }
         m->txtkennwort->setText("Tafelbuk");
         EXPECT_FALSE(m->cmddb->isEnabled());
-        closeAll();
+        closeAll(context);
     }
 }
 
 TEST_F(MenuTest, AnUntrustedSystemFileShowsWhyTheEditorStaysLocked) {
-    closeAll();
+    closeAll(context);
     QTemporaryDir dir;
     const QString system = dir.filePath(QStringLiteral("system.conf"));
     ASSERT_TRUE(access->writeFile(system, false));
     ASSERT_TRUE(QFile::setPermissions(system, QFile::permissions(system) | QFileDevice::WriteOther));
     const auto settings = std::make_shared<const AccessSettings>(
         AccessSettings::load({system, dir.filePath(QStringLiteral("user.conf")), ::getuid()}));
-    ScreenRegistry::setFactory(ScreenId::Menu, [settings] { return new MenuScreen(settings); });
-    auto* m = static_cast<MenuScreen*>(ScreenRegistry::openFirst(ScreenId::Menu));
+    context.screens.setFactory(ScreenId::Menu,
+                               [settings](wortava::AppContext& c) { return new MenuScreen(c, settings); });
+    auto* m = static_cast<MenuScreen*>(context.screens.openFirst(ScreenId::Menu));
     ASSERT_NE(m, nullptr);
     boxes.clear();
     type(m->txtname, "Schulleiterin");
@@ -362,12 +364,12 @@ TEST_F(MenuTest, EmptyNameIsRefusedByEveryQuizButton) {
         EXPECT_EQ(boxes.shown()[0].text, "Bitte gib deinen Namen an.");
         EXPECT_EQ(boxes.shown()[0].caption, "Eingabe fehlt.");
         EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::Ok);
-        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+        EXPECT_EQ(context.screens.find(ScreenId::Menu), menu);
         EXPECT_EQ(menu->txtname->text(), "");
         EXPECT_EQ(menu->accessState(), State::Hidden);
     }
     EXPECT_EQ(DummyTarget::loads, 0);
-    EXPECT_EQ(ScreenRegistry::openCount(), 1);
+    EXPECT_EQ(context.screens.openCount(), 1);
 }
 
 struct NameCase {
@@ -390,8 +392,8 @@ TEST_P(LearnerNames, ReachTheQuizExactlyAsTyped) {
                    {"cmdzeiten", ScreenId::Zeiten}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.button);
-        if (!ScreenRegistry::find(ScreenId::Menu))
-            menu = static_cast<MenuScreen*>(ScreenRegistry::openFirst(ScreenId::Menu));
+        if (!context.screens.find(ScreenId::Menu))
+            menu = static_cast<MenuScreen*>(context.screens.openFirst(ScreenId::Menu));
         QPointer<MenuScreen> open = menu;
         menu->txtname->setText(GetParam().name);
         menu->findChild<QPushButton*>(b.button)->click();
@@ -399,11 +401,11 @@ TEST_P(LearnerNames, ReachTheQuizExactlyAsTyped) {
         EXPECT_EQ(DummyTarget::loadedFor, b.target);
         EXPECT_EQ(DummyTarget::loadedName, GetParam().name);
         // The menu is closed and gone; only the quiz is open.
-        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr);
+        EXPECT_EQ(context.screens.find(ScreenId::Menu), nullptr);
         flushDeletes();
         EXPECT_TRUE(open.isNull());
-        EXPECT_NE(ScreenRegistry::find(b.target), nullptr);
-        closeAll();
+        EXPECT_NE(context.screens.find(b.target), nullptr);
+        closeAll(context);
     }
 }
 
@@ -444,7 +446,7 @@ TEST_F(MenuTest, EnterAndEscapePressNothing) {
     }
     EXPECT_EQ(DummyTarget::loads, 0);
     EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+    EXPECT_EQ(context.screens.find(ScreenId::Menu), menu);
     EXPECT_EQ(menu->accessState(), State::Unlocked);
 }
 
@@ -453,8 +455,8 @@ TEST_F(MenuTest, EditorButtonOpensTheEditor) {
     type(menu->txtkennwort, "Tafelbuk");
     menu->cmddb->click();
     EXPECT_EQ(DummyTarget::loadedFor, ScreenId::Editor);
-    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr);
-    EXPECT_NE(ScreenRegistry::find(ScreenId::Editor), nullptr);
+    EXPECT_EQ(context.screens.find(ScreenId::Menu), nullptr);
+    EXPECT_NE(context.screens.find(ScreenId::Editor), nullptr);
 }
 
 TEST_F(MenuTest, ReopenedMenuStartsFromItsLayout) {
@@ -463,7 +465,7 @@ TEST_F(MenuTest, ReopenedMenuStartsFromItsLayout) {
     menu->cmdzeiten->click();
     flushDeletes();
     auto* again =
-        static_cast<MenuScreen*>(screenSwitch(ScreenRegistry::find(ScreenId::Zeiten), ScreenId::Menu));
+        static_cast<MenuScreen*>(screenSwitch(context.screens.find(ScreenId::Zeiten), ScreenId::Menu));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->txtname->text(), "");
     EXPECT_EQ(again->txtkennwort->text(), "");
