@@ -17,7 +17,11 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <latch>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -453,7 +457,8 @@ TEST_F(MenuTest, EnterAndEscapePressNothing) {
 TEST_F(MenuTest, EditorButtonOpensTheEditor) {
     type(menu->txtname, "Schulleiterin");
     type(menu->txtkennwort, "Tafelbuk");
-    menu->cmddb->click();
+    // A real click: the pending check of the typed password is settled before the button sees it.
+    QTest::mouseClick(menu->cmddb, Qt::LeftButton);
     EXPECT_EQ(DummyTarget::loadedFor, ScreenId::Editor);
     EXPECT_EQ(context.screens.find(ScreenId::Menu), nullptr);
     EXPECT_NE(context.screens.find(ScreenId::Editor), nullptr);
@@ -473,3 +478,76 @@ TEST_F(MenuTest, ReopenedMenuStartsFromItsLayout) {
 }
 
 } // namespace
+
+// The hash runs off the key handler; a click right after the last key must still see the check of
+// exactly the text shown, whether the worker has not begun it, is in it or is done with it.
+TEST_F(MenuTest, AClickRightAfterTheLastKeyActsOnTheCheckOfTheTextShown) {
+    enum class Worker { NotBegun, Checking, DoneNotDelivered };
+    struct Case {
+        const char* name;
+        Worker worker;
+        const char* typed;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"not begun, right", Worker::NotBegun, "Tafelbuk", true},
+        {"not begun, wrong", Worker::NotBegun, "Tafelbux", false},
+        {"checking, right", Worker::Checking, "Tafelbuk", true},
+        {"checking, wrong", Worker::Checking, "Tafelbux", false},
+        {"done, right", Worker::DoneNotDelivered, "Tafelbuk", true},
+        {"done, wrong", Worker::DoneNotDelivered, "Tafelbux", false},
+        // The right password, then one key more: the earlier success must not let it through.
+        {"one key too many", Worker::DoneNotDelivered, "Tafelbukk", false},
+    };
+    const Qt::HANDLE windowThread = QThread::currentThreadId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAll(context);
+        menu = static_cast<MenuScreen*>(context.screens.openFirst(ScreenId::Menu));
+        ASSERT_NE(menu, nullptr);
+        DummyTarget::loads = 0;
+        const QByteArray typed(c.typed);
+        const QByteArray held = c.worker == Worker::NotBegun ? typed.left(typed.size() - 1) : typed;
+        std::latch entered(1), release(1), lastDone(1);
+        std::atomic<bool> hashedOnKey = false;
+        menu->setPasswordMatcher([&](QByteArrayView pw) {
+            const bool onWindow = QThread::currentThreadId() == windowThread;
+            const bool match = access->matchesPasswordUtf8(pw);
+            if (onWindow && pw != typed)
+                hashedOnKey = true;
+            if (!onWindow && pw == held && c.worker != Worker::DoneNotDelivered) {
+                entered.count_down();
+                release.wait();
+            }
+            if (pw == typed)
+                lastDone.count_down();
+            return match;
+        });
+        type(menu->txtname, "Schulleiterin");
+        std::thread releaser;
+        if (c.worker == Worker::NotBegun) {
+            type(menu->txtkennwort, QString::fromLatin1(held));
+            entered.wait(); // the worker is busy with the text before the last key
+            type(menu->txtkennwort, QString::fromLatin1(typed.right(1)));
+        } else {
+            type(menu->txtkennwort, QString::fromLatin1(typed));
+            if (c.worker == Worker::Checking) {
+                entered.wait(); // the worker is in the hash of the text shown
+                // Let go before or after the click begins to wait for it: either way is right.
+                releaser = std::thread([&] { release.count_down(); });
+            } else
+                lastDone.wait(); // its result is queued behind the click
+        }
+        EXPECT_EQ(menu->txtkennwort->displayText(), QString(typed.size(), QLatin1Char('*')));
+        QTest::mouseClick(menu->cmddb, Qt::LeftButton);
+        if (c.worker == Worker::NotBegun)
+            release.count_down();
+        if (releaser.joinable())
+            releaser.join();
+        EXPECT_FALSE(hashedOnKey) << "a key's handler ran the hash";
+        EXPECT_EQ(DummyTarget::loads, c.opens ? 1 : 0);
+        EXPECT_EQ(context.screens.find(ScreenId::Editor) != nullptr, c.opens);
+        EXPECT_EQ(context.screens.find(ScreenId::Menu) == nullptr, c.opens);
+        flushDeletes();
+    }
+}
