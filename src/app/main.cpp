@@ -65,15 +65,11 @@ void installDialogFont() {
     QApplication::setFont(dialogFont());
 }
 
-// For the start-up benchmark: WORTAVA_EXIT_AFTER_FIRST_PAINT=1 quits after the first paint;
-// a larger value is the CLOCK_MONOTONIC time in ns taken before exec, and the program prints
-// the milliseconds since then and ends at once, so that nothing done at exit is counted.
-void reportFirstPaint() {
-    const qint64 start = qgetenv("WORTAVA_EXIT_AFTER_FIRST_PAINT").toLongLong();
-    if (start <= 1) {
-        QCoreApplication::quit();
-        return;
-    }
+// For the start-up benchmark: WORTAVA_EXIT_AFTER_FIRST_PAINT=1 quits once the work after the first
+// paint is done; a larger value is the CLOCK_MONOTONIC time in ns taken before exec, and the program
+// prints the milliseconds since then at the first paint and ends at once, so that nothing done after
+// it or at exit is counted.
+void reportFirstPaint(qint64 start) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::printf("%.3f\n", (double(now.tv_sec) * 1e9 + double(now.tv_nsec) - double(start)) / 1e6);
@@ -130,11 +126,15 @@ int main(int argc, char** argv) {
     context.workingFolder = QDir::currentPath();
     context.converterWait = conversionProgress();
 
-    const std::shared_ptr<const AccessSettings> access = AccessSettings::loadForProgram();
-
     ScreenRegistry& screens = context.screens;
     screens.setFactory(ScreenId::Start, [](AppContext& c) { return new StartScreen(c); });
-    screens.setFactory(ScreenId::Menu, [access](AppContext& c) { return new MenuScreen(c, access); });
+    // Read (and libsodium started) when the first menu opens: the start screen needs neither.
+    std::shared_ptr<const AccessSettings> access;
+    screens.setFactory(ScreenId::Menu, [&access](AppContext& c) {
+        if (!access)
+            access = AccessSettings::loadForProgram();
+        return new MenuScreen(c, access);
+    });
     screens.setFactory(ScreenId::Rechtschr,
                        [](AppContext& c) { return new quiz::QuizScreen(c, quiz::kSpelling); });
     screens.setFactory(ScreenId::Gramm,
@@ -147,15 +147,17 @@ int main(int argc, char** argv) {
     if (!start)
         return 1;
     const bool exitAfterFirstPaint = qEnvironmentVariableIsSet("WORTAVA_EXIT_AFTER_FIRST_PAINT");
+    const qint64 timedFrom = qgetenv("WORTAVA_EXIT_AFTER_FIRST_PAINT").toLongLong();
     QTranslator qtGerman;
     bool deferredDone = false;
-    const auto deferred = [exitAfterFirstPaint, &qtGerman, &deferredDone, &context] {
+    const auto deferred = [exitAfterFirstPaint, timedFrom, &qtGerman, &deferredDone, &context, &access] {
         if (std::exchange(deferredDone, true))
             return;
-        if (exitAfterFirstPaint) {
-            reportFirstPaint();
-            return;
-        }
+        if (timedFrom > 1)
+            reportFirstPaint(timedFrom);
+        // The first start hashes and writes the default settings here, not before the start screen.
+        if (!access)
+            access = AccessSettings::loadForProgram();
         // A conversion ended with the program last time leaves its work folder.
         store::removeLeftoverConversionWork(context.workingFolder);
         useSystemFontConfiguration();
@@ -167,6 +169,8 @@ int main(int argc, char** argv) {
         if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QApplication::installTranslator(&qtGerman);
+        if (exitAfterFirstPaint)
+            QCoreApplication::quit();
     };
     AfterFirstPaint afterFirstPaint(deferred);
     start->installEventFilter(&afterFirstPaint);

@@ -30,7 +30,7 @@ StartScreen::StartScreen(AppContext& context)
                               systemColor(SystemColor::MenuText));
     Picture1->setAccessibleName(QStringLiteral("Bild: Wortava"));
     Picture1->setFocusPolicy(Qt::NoFocus);
-    Picture1->setPicture(QImage(QStringLiteral(":/wortava/banner.jpg")));
+    banner_ = std::async(std::launch::async, [] { return QImage(QStringLiteral(":/wortava/banner.jpg")); });
 
     lblTitel = new Label(this, QStringLiteral("lblTitel"), QStringLiteral("Wortava"),
                          twipsRect(840, 1440, 4695, 1095));
@@ -61,6 +61,8 @@ StartScreen::StartScreen(AppContext& context)
 }
 
 void StartScreen::load() {
+    if (banner_.valid())
+        Picture1->setPicture(banner_.get());
     lblnamen->setText(QStringLiteral("Wortava – Übungen zu Rechtschreibung, Grammatik und Zeitformen"));
     lblnamen->setText(lblnamen->text() + QStringLiteral("\r\n") +
                       QStringLiteral("Idee, Fragen und Programm: das Wortava-Team, 2026"));

@@ -4,7 +4,9 @@
 #include "platform/Screens.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
+#include <future>
 
 namespace wortava {
 
@@ -37,6 +39,8 @@ protected:
 private:
     void onStartClicked();
 
+    // Decoded on a worker while the controls are built; set before the first show.
+    std::future<QImage> banner_;
     QPoint placed_;
     QElapsedTimer shownAt_;
     bool placing_ = false;
