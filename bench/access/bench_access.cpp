@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: EUPL-1.2
-// Cost of one password check, which the menu runs on the UI thread after every keystroke in
-// the password box; the goal is at most about 20 ms. Baseline: the bare libsodium call with the
-// same parameters, which is all the check should cost.
+// Cost of one password check, which the menu runs on a worker after every keystroke in the password
+// box. Baseline: the bare libsodium call with the same parameters, which is all the check should
+// cost. The tight loop keeps the hash's memory hot; typing calls it with pauses between keys, after
+// which its memory must be mapped and faulted in again, so that cost is measured too.
 #include "Ratio.h"
 #include "platform/access/AccessSettings.h"
 
+#include <chrono>
 #include <sodium.h>
+#include <thread>
 
 using namespace wortava;
 
@@ -25,6 +28,25 @@ void checkWith(benchmark::State& state, const HashParams& params) {
 
 void BM_PasswordCheck_Standard(benchmark::State& state) {
     checkWith(state, HashParams::standard());
+}
+
+// As typing calls it: one check per key, a pause of the given milliseconds between keys.
+void BM_PasswordCheck_Typing(benchmark::State& state) {
+    const AccessSettings access =
+        AccessSettings::create(kDefaultAccessName, QByteArrayView("Tafelbuk"), HashParams::standard());
+    if (!access.isUnlockable()) {
+        state.SkipWithError("cannot hash");
+        return;
+    }
+    const QString typed = QStringLiteral("Tafelbu");
+    const auto pause = std::chrono::milliseconds(state.range(0));
+    for (auto _ : state) {
+        std::this_thread::sleep_for(pause);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(access.matchesPassword(typed));
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
 }
 
 void BM_RawArgon2id_Standard(benchmark::State& state) {
@@ -54,6 +76,11 @@ void BM_PasswordCheck_Params(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_PasswordCheck_Standard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasswordCheck_Typing)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Arg(150); // a pupil's pause between keys
 BENCHMARK(BM_RawArgon2id_Standard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasswordCheck_Params)
     ->Unit(benchmark::kMillisecond)

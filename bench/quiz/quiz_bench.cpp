@@ -16,11 +16,12 @@
 // each run.
 
 #include "MillionRows.h"
+#include "ScriptedMessageBoxes.h"
 #include "editor/EditorScreen.h"
+#include "platform/AppContext.h"
 #include "platform/MessageBoxes.h"
-#include "platform/RandomSource.h"
 #include "platform/Screens.h"
-#include "platform/Services.h"
+#include "platform/random/RandomSource.h"
 #include "quiz/QuizScreen.h"
 #include "store/RecordCursor.h"
 
@@ -49,8 +50,8 @@ constexpr double kGoalMs = 16.0;
 // Stands in for the menu: the quiz reads the pupil's name from its box while it loads.
 class BenchMenu final : public Screen {
 public:
-    BenchMenu()
-        : Screen(ScreenId::Menu) {
+    explicit BenchMenu(AppContext& context)
+        : Screen(context, ScreenId::Menu) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtname"));
         box->setText(QStringLiteral("Gast"));
@@ -79,16 +80,16 @@ void closeAll() {
     settle();
 }
 
-BenchMenu* freshMenu() {
+BenchMenu* freshMenu(AppContext& context) {
     closeAll();
-    auto* menu = new BenchMenu;
+    auto* menu = new BenchMenu(context);
     menu->show();
     settle();
     return menu;
 }
 
-template <typename T> T* open(ScreenId id) {
-    auto* screen = static_cast<T*>(screenSwitch(freshMenu(), id));
+template <typename T> T* open(AppContext& context, ScreenId id) {
+    auto* screen = static_cast<T*>(screenSwitch(freshMenu(context), id));
     settle();
     if (!screen) {
         std::fprintf(stderr, "screen did not open\n");
@@ -211,19 +212,20 @@ private:
     std::array<std::optional<QString>, 5> values_;
 };
 
-Row measure(const QString& label, const QString& dbFolder, BenchBoxes& boxes, Baseline& baseline) {
-    services().workingFolder = dbFolder;
+Row measure(AppContext& context, const QString& label, const QString& dbFolder, BenchBoxes& boxes,
+            Baseline& baseline) {
+    context.workingFolder = dbFolder;
     std::vector<Action> a(ColumnCount);
     const auto timed = [&](Column column, const std::function<void()>& action) {
         a[column].ours.all.push_back(timedMs(action));
         a[column].base.all.push_back(baseline.once());
     };
     for (int i = 0; i < kRuns; ++i) {
-        BenchMenu* menu = freshMenu();
+        BenchMenu* menu = freshMenu(context);
         timed(Switch, [&] { screenSwitch(menu, ScreenId::Gramm); });
     }
     for (int i = 0; i < kRuns; ++i) {
-        auto* quiz = open<quiz::QuizScreen>(ScreenId::Gramm);
+        auto* quiz = open<quiz::QuizScreen>(context, ScreenId::Gramm);
         const auto start = Clock::now();
         quiz->cmdantwort[i % 2]->click();
         settle();
@@ -233,22 +235,22 @@ Row measure(const QString& label, const QString& dbFolder, BenchBoxes& boxes, Ba
         a[NextAfterFirstBox].base.all.push_back(a[AnswerFirst].base.all.back());
     }
     for (int i = 0; i < kRuns; ++i) {
-        auto* quiz = open<quiz::QuizScreen>(ScreenId::Gramm);
+        auto* quiz = open<quiz::QuizScreen>(context, ScreenId::Gramm);
         timed(BackFirst, [&] { quiz->cmdback->click(); });
     }
     {
         // Answers 19, 38, ... end a round: they write the results file, which waits for the disk
         // (fsync), and replay.
-        auto* quiz = open<quiz::QuizScreen>(ScreenId::Gramm);
+        auto* quiz = open<quiz::QuizScreen>(context, ScreenId::Gramm);
         for (int i = 0; i < kRuns * 19 / 18; ++i)
             timed(i % 19 == 18 ? RoundEnd : Answer, [&] { quiz->cmdantwort[i % 2]->click(); });
     }
     for (int i = 0; i < kRuns; ++i) {
-        BenchMenu* menu = freshMenu();
+        BenchMenu* menu = freshMenu(context);
         timed(EditorOpen, [&] { screenSwitch(menu, ScreenId::Editor); });
     }
     for (int i = 0; i < kRuns; ++i) {
-        auto* editor = open<EditorScreen>(ScreenId::Editor);
+        auto* editor = open<EditorScreen>(context, ScreenId::Editor);
         timed(EditorPage, [&] { editor->cmdvor->click(); });
         timed(EditorPage, [&] { editor->cmdvor->click(); });
         timed(EditorPage, [&] { editor->cmdzuruck->click(); });
@@ -256,11 +258,11 @@ Row measure(const QString& label, const QString& dbFolder, BenchBoxes& boxes, Ba
     {
         const FirstRecord first(QDir(dbFolder).filePath(QStringLiteral("db1.mdb")));
         // The day's backup is made before the first change; it is not what is measured here.
-        open<EditorScreen>(ScreenId::Editor)->cmdloeschen->click();
+        open<EditorScreen>(context, ScreenId::Editor)->cmdloeschen->click();
         closeAll();
         first.restore();
         for (int i = 0; i < kRuns; ++i) {
-            auto* editor = open<EditorScreen>(ScreenId::Editor);
+            auto* editor = open<EditorScreen>(context, ScreenId::Editor);
             timed(EditorDelete, [&] { editor->cmdloeschen->click(); });
             closeAll();
             first.restore();
@@ -349,12 +351,14 @@ int main(int argc, char** argv) {
     QTemporaryDir programDir;
     QDir(programDir.path()).mkpath(QStringLiteral("auswertung"));
     BenchBoxes boxes;
-    services().messageBoxes = &boxes;
-    services().makeRandom = [] { return std::make_unique<ClockRandomSource>(); };
-    services().programFolder = programDir.path();
-    ScreenRegistry::setFactory(ScreenId::Menu, [] { return new BenchMenu; });
-    ScreenRegistry::setFactory(ScreenId::Gramm, [] { return new quiz::QuizScreen(quiz::kGrammar); });
-    ScreenRegistry::setFactory(ScreenId::Editor, [] { return new EditorScreen; });
+    AppContext context;
+    context.setMessageBoxes(&boxes);
+    context.makeRandom = [] { return std::make_unique<ClockRandomSource>(); };
+    context.programFolder = programDir.path();
+    context.screens.setFactory(ScreenId::Menu, [](wortava::AppContext& c) { return new BenchMenu(c); });
+    context.screens.setFactory(
+        ScreenId::Gramm, [](wortava::AppContext& c) { return new quiz::QuizScreen(c, quiz::kGrammar); });
+    context.screens.setFactory(ScreenId::Editor, [](wortava::AppContext& c) { return new EditorScreen(c); });
 
     Baseline baseline;
     std::vector<Row> rows;
@@ -365,7 +369,7 @@ int main(int argc, char** argv) {
         QString label = QString::number(s.rows);
         if (s.kind != Rows::Normal)
             label += QStringLiteral(" (%1)").arg(QLatin1String(benchsupport::rowsName(s.kind)));
-        rows.push_back(measure(label, folder, boxes, baseline));
+        rows.push_back(measure(context, label, folder, boxes, baseline));
         std::fprintf(stderr, "measured %s\n", qPrintable(label));
     }
 

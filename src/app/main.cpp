@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "CommandLine.h"
 #include "editor/EditorScreen.h"
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/RandomSource.h"
 #include "platform/Screens.h"
-#include "platform/Services.h"
 #include "platform/SystemColors.h"
 #include "platform/access/AccessSettings.h"
+#include "platform/random/RandomSource.h"
 #include "platform/wmf/PictureRequest.h"
 #include "quiz/QuizScreen.h"
 #include "shell/ConversionProgress.h"
@@ -65,15 +65,11 @@ void installDialogFont() {
     QApplication::setFont(dialogFont());
 }
 
-// For the start-up benchmark: WORTAVA_EXIT_AFTER_FIRST_PAINT=1 quits after the first paint;
-// a larger value is the CLOCK_MONOTONIC time in ns taken before exec, and the program prints
-// the milliseconds since then and ends at once, so that nothing done at exit is counted.
-void reportFirstPaint() {
-    const qint64 start = qgetenv("WORTAVA_EXIT_AFTER_FIRST_PAINT").toLongLong();
-    if (start <= 1) {
-        QCoreApplication::quit();
-        return;
-    }
+// For the start-up benchmark: WORTAVA_EXIT_AFTER_FIRST_PAINT=1 quits once the work after the first
+// paint is done; a larger value is the CLOCK_MONOTONIC time in ns taken before exec, and the program
+// prints the milliseconds since then at the first paint and ends at once, so that nothing done after
+// it or at exit is counted.
+void reportFirstPaint(qint64 start) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::printf("%.3f\n", (double(now.tv_sec) * 1e9 + double(now.tv_nsec) - double(start)) / 1e6);
@@ -124,46 +120,57 @@ int main(int argc, char** argv) {
     palette.setColor(QPalette::Button, systemColor(SystemColor::ButtonFace));
     QApplication::setPalette(palette);
 
-    QtMessageBoxes boxes;
-    services().messageBoxes = &boxes;
-    services().makeRandom = [] { return std::make_unique<ClockRandomSource>(); };
-    services().programFolder = QApplication::applicationDirPath();
-    services().workingFolder = QDir::currentPath();
-    installConversionProgress();
+    AppContext context;
+    context.makeRandom = [] { return std::make_unique<ClockRandomSource>(); };
+    context.programFolder = QApplication::applicationDirPath();
+    context.workingFolder = QDir::currentPath();
+    context.converterWait = conversionProgress();
 
-    const std::shared_ptr<const AccessSettings> access = AccessSettings::loadForProgram();
+    ScreenRegistry& screens = context.screens;
+    screens.setFactory(ScreenId::Start, [](AppContext& c) { return new StartScreen(c); });
+    // Read (and libsodium started) when the first menu opens: the start screen needs neither.
+    std::shared_ptr<const AccessSettings> access;
+    screens.setFactory(ScreenId::Menu, [&access](AppContext& c) {
+        if (!access)
+            access = AccessSettings::loadForProgram();
+        return new MenuScreen(c, access);
+    });
+    screens.setFactory(ScreenId::Rechtschr,
+                       [](AppContext& c) { return new quiz::QuizScreen(c, quiz::kSpelling); });
+    screens.setFactory(ScreenId::Gramm,
+                       [](AppContext& c) { return new quiz::QuizScreen(c, quiz::kGrammar); });
+    screens.setFactory(ScreenId::Zeiten,
+                       [](AppContext& c) { return new quiz::QuizScreen(c, quiz::kTenses); });
+    screens.setFactory(ScreenId::Editor, [](AppContext& c) { return new EditorScreen(c); });
 
-    ScreenRegistry::setFactory(ScreenId::Start, [] { return new StartScreen; });
-    ScreenRegistry::setFactory(ScreenId::Menu, [access] { return new MenuScreen(access); });
-    ScreenRegistry::setFactory(ScreenId::Rechtschr, [] { return new quiz::QuizScreen(quiz::kSpelling); });
-    ScreenRegistry::setFactory(ScreenId::Gramm, [] { return new quiz::QuizScreen(quiz::kGrammar); });
-    ScreenRegistry::setFactory(ScreenId::Zeiten, [] { return new quiz::QuizScreen(quiz::kTenses); });
-    ScreenRegistry::setFactory(ScreenId::Editor, [] { return new EditorScreen; });
-
-    Screen* start = ScreenRegistry::openFirst(ScreenId::Start);
+    Screen* start = screens.openFirst(ScreenId::Start);
     if (!start)
         return 1;
     const bool exitAfterFirstPaint = qEnvironmentVariableIsSet("WORTAVA_EXIT_AFTER_FIRST_PAINT");
+    const qint64 timedFrom = qgetenv("WORTAVA_EXIT_AFTER_FIRST_PAINT").toLongLong();
     QTranslator qtGerman;
     bool deferredDone = false;
-    const auto deferred = [exitAfterFirstPaint, &qtGerman, &deferredDone] {
+    const auto deferred = [exitAfterFirstPaint, timedFrom, &qtGerman, &deferredDone, &context, &access] {
         if (std::exchange(deferredDone, true))
             return;
-        if (exitAfterFirstPaint) {
-            reportFirstPaint();
-            return;
-        }
+        if (timedFrom > 1)
+            reportFirstPaint(timedFrom);
+        // The first start hashes and writes the default settings here, not before the start screen.
+        if (!access)
+            access = AccessSettings::loadForProgram();
         // A conversion ended with the program last time leaves its work folder.
-        store::removeLeftoverConversionWork(services().workingFolder);
+        store::removeLeftoverConversionWork(context.workingFolder);
         useSystemFontConfiguration();
         installDialogFont();
         QApplication::setWindowIcon(windowIcon());
-        if (Screen* startScreen = ScreenRegistry::find(ScreenId::Start))
+        if (Screen* startScreen = context.screens.find(ScreenId::Start))
             startScreen->setWindowIcon(windowIcon());
         // Standard buttons in German ("Ja", "Nein", "Abbrechen"), whatever the system's language.
         if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QApplication::installTranslator(&qtGerman);
+        if (exitAfterFirstPaint)
+            QCoreApplication::quit();
     };
     AfterFirstPaint afterFirstPaint(deferred);
     start->installEventFilter(&afterFirstPaint);

@@ -3,10 +3,10 @@
 
 #include "editor/PicturePreview.h"
 #include "editor/QuizTextFit.h"
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "platform/Twips.h"
 #include "store/StoreError.h"
 
@@ -50,11 +50,13 @@ bool editsText(const QKeyEvent* key) {
 
 } // namespace
 
-EditorScreen::EditorScreen()
-    : EditorScreen([](const QString& folder) { return store::resolveQuestionDatabase(folder); }) {}
+EditorScreen::EditorScreen(AppContext& context)
+    : EditorScreen(context, [&context](const QString& folder) {
+        return store::resolveQuestionDatabase(folder, context.converterWait);
+    }) {}
 
-EditorScreen::EditorScreen(DatabaseResolver resolver)
-    : Screen(ScreenId::Editor)
+EditorScreen::EditorScreen(AppContext& context, DatabaseResolver resolver)
+    : Screen(context, ScreenId::Editor)
     , Adodc1(model_.cursor())
     , resolver_(std::move(resolver))
     , fit_(std::make_unique<QuizTextFit>()) {
@@ -63,7 +65,7 @@ EditorScreen::EditorScreen(DatabaseResolver resolver)
     setWindowIcon(windowIcon());
     setClientSizeTwips(10635, 8280, false);
     buildLayout();
-    picture = new PicturePreview(this, txtnummer);
+    picture = new PicturePreview(context, this, txtnummer);
     picture->mayChangeName = [this] {
         if (!model_.writable())
             messageBoxes().show(this, model_.readOnlyText(), kFailureCaption, MessageButtons::Ok);
@@ -191,7 +193,7 @@ void EditorScreen::buildLayout() {
 
 void EditorScreen::load() {
     try {
-        model_.open(resolver_(services().workingFolder));
+        model_.open(resolver_(context().workingFolder));
     } catch (const StoreError& e) {
         throw LoadError(e.message());
     }

@@ -31,9 +31,9 @@ class EditorScreen : public Screen {
 public:
     using DatabaseResolver = std::function<store::ResolvedDatabase(const QString& workingFolder)>;
 
-    EditorScreen();
+    explicit EditorScreen(AppContext& context);
     // Tests pass their own resolver to open a database read-only.
-    explicit EditorScreen(DatabaseResolver resolver);
+    EditorScreen(AppContext& context, DatabaseResolver resolver);
     ~EditorScreen() override;
 
     // The day the daily backup goes by; tests set their own. An empty function restores the clock.

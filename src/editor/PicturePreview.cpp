@@ -3,9 +3,9 @@
 #include "platform/text/SystemErrors.h"
 
 #include "editor/EditorModel.h"
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
 #include "platform/wmf/Picture.h"
@@ -66,9 +66,10 @@ QByteArray reducibleFormat(const QString& path) {
 
 } // namespace
 
-PicturePreview::PicturePreview(QWidget* window, QLineEdit* nameBox)
+PicturePreview::PicturePreview(AppContext& context, QWidget* window, QLineEdit* nameBox)
     : QObject(window)
     , chooseFile(chooseWithDialog)
+    , context_(context)
     , window_(window)
     , nameBox_(nameBox) {
     // In the room right of the table options, below nothing and above nothing of the editor's own.
@@ -154,7 +155,7 @@ QFileDialog* PicturePreview::makeFileDialog(QWidget* parent) {
 }
 
 QString PicturePreview::pictureFolder() const {
-    return QDir(services().programFolder).filePath(QStringLiteral("bilder"));
+    return QDir(context_.programFolder).filePath(QStringLiteral("bilder"));
 }
 
 void PicturePreview::setActive(bool active, const QString& inactiveLine) {
@@ -230,7 +231,7 @@ void PicturePreview::request(const QString& path, const QString& line) {
     if (metafile_)
         options.shown = QSize(kQuizBoxWidth + 1, kQuizBoxHeight + 1);
     slot_->request(path, QDir(pictureFolder()).filePath(QStringLiteral("unbenannt.bmp")), options,
-                   services().pictureDeadline);
+                   context_.pictureDeadline);
 }
 
 // What the quiz's box shows, shrunk to the preview box: a larger metafile its top-left 193 x 233, any
@@ -309,7 +310,7 @@ void PicturePreview::onChoose() {
     const QFileInfo source(chosen);
     const QString ending = QLatin1Char('.') + source.suffix().toLower();
     if (!questionPictureEndings().contains(ending) || !source.isFile()) {
-        messageBoxes().show(
+        context_.messageBoxes().show(
             window_,
             QStringLiteral("„%1“ ist kein Bild, das das Quiz zeigen kann (.wmf, .svg, .png, .jpg).")
                 .arg(source.fileName()),
@@ -325,10 +326,11 @@ void PicturePreview::onChoose() {
     QString error;
     const QImage drawn = loadPicture(chosen, check, &error);
     if (drawn.isNull()) {
-        messageBoxes().show(window_,
-                            QStringLiteral("„%1“ kann das Quiz nicht zeigen: %2\nEs wurde nichts kopiert.")
-                                .arg(source.fileName(), error),
-                            kCaption, MessageButtons::Ok);
+        context_.messageBoxes().show(
+            window_,
+            QStringLiteral("„%1“ kann das Quiz nicht zeigen: %2\nEs wurde nichts kopiert.")
+                .arg(source.fileName(), error),
+            kCaption, MessageButtons::Ok);
         return;
     }
     QSize natural;
@@ -365,7 +367,8 @@ void PicturePreview::onChoose() {
             text += QStringLiteral("\n\nBeide behalten: Das gewählte Bild wird als „%1“ gespeichert.\n"
                                    "Ersetzen: Alle Fragen mit „%2“ zeigen dann das gewählte Bild.")
                         .arg(other + ending, base);
-            switch (messageBoxes().show(window_, text, kCaption, MessageButtons::KeepBothReplaceCancel)) {
+            switch (context_.messageBoxes().show(window_, text, kCaption,
+                                                 MessageButtons::KeepBothReplaceCancel)) {
             case MessageAnswer::KeepBoth:
                 base = other;
                 target = folder.filePath(base + ending);
@@ -379,7 +382,7 @@ void PicturePreview::onChoose() {
         const bool existed = QFileInfo::exists(target);
         const QString why = copyPicture(chosen, target, reduced);
         if (!why.isEmpty()) {
-            messageBoxes().show(
+            context_.messageBoxes().show(
                 window_,
                 QStringLiteral("Das Bild kann nicht nach „%1“ kopiert werden: %2\nEs wurde nichts "
                                "geändert.")

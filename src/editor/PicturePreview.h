@@ -16,6 +16,7 @@ class QWidget;
 
 namespace wortava {
 
+class AppContext;
 class EditorModel;
 class PictureBox;
 class PictureSlot;
@@ -37,7 +38,7 @@ public:
     static constexpr int kStoredWidth = 2 * kQuizBoxWidth;
     static constexpr int kStoredHeight = 2 * kQuizBoxHeight;
 
-    PicturePreview(QWidget* window, QLineEdit* nameBox);
+    PicturePreview(AppContext& context, QWidget* window, QLineEdit* nameBox);
     ~PicturePreview() override;
 
     PictureBox* imgvorschau;
@@ -78,6 +79,7 @@ private:
     QString copyPicture(const QString& chosen, const QString& target, const QImage& reduced);
     QString pictureFolder() const;
 
+    AppContext& context_;
     QWidget* window_;
     QLineEdit* nameBox_;
     bool active_ = false;

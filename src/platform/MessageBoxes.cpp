@@ -102,29 +102,4 @@ MessageAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const Q
     }
 }
 
-MessageAnswer ScriptedMessageBoxes::show(QWidget*, const QString& text, const QString& caption,
-                                         MessageButtons buttons) {
-    shown_.push_back({text, caption.isEmpty() ? kApplicationTitle : caption, buttons});
-    if (!answers_.empty()) {
-        const MessageAnswer answer = answers_.front();
-        answers_.pop_front();
-        return answer;
-    }
-    switch (buttons) {
-    case MessageButtons::YesNo:
-        return MessageAnswer::Yes;
-    case MessageButtons::KeepBothReplaceCancel:
-        return MessageAnswer::KeepBoth;
-    default:
-        return MessageAnswer::Ok;
-    }
-}
-
-QStringList ScriptedMessageBoxes::texts() const {
-    QStringList out;
-    for (const Shown& s : shown_)
-        out << s.text;
-    return out;
-}
-
 } // namespace wortava

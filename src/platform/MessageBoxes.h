@@ -3,8 +3,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <deque>
-#include <vector>
 
 class QWidget;
 
@@ -27,31 +25,6 @@ class QtMessageBoxes final : public MessageBoxes {
 public:
     MessageAnswer show(QWidget* parent, const QString& text, const QString& caption,
                        MessageButtons buttons) override;
-};
-
-// Records each box and answers from a prepared queue; with the queue empty it presses the
-// first button of the set (OK, Yes or KeepBoth).
-class ScriptedMessageBoxes final : public MessageBoxes {
-public:
-    struct Shown {
-        QString text;
-        QString caption;
-        MessageButtons buttons;
-    };
-
-    MessageAnswer show(QWidget* parent, const QString& text, const QString& caption,
-                       MessageButtons buttons) override;
-    void setNextAnswer(MessageAnswer answer) { answers_.push_back(answer); }
-    const std::vector<Shown>& shown() const { return shown_; }
-    QStringList texts() const;
-    void clear() {
-        shown_.clear();
-        answers_.clear();
-    }
-
-private:
-    std::vector<Shown> shown_;
-    std::deque<MessageAnswer> answers_;
 };
 
 inline const QString kApplicationTitle = QStringLiteral("Wortava");

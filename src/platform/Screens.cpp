@@ -2,69 +2,76 @@
 #include "platform/Screens.h"
 
 #include "platform/Accessibility.h"
+#include "platform/AppContext.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "platform/Twips.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <exception>
-#include <map>
-#include <vector>
+#include <utility>
 
 namespace wortava {
 
-namespace {
-
-std::map<ScreenId, ScreenRegistry::Factory>& factories() {
-    static std::map<ScreenId, ScreenRegistry::Factory> f;
-    return f;
+ScreenRegistry::~ScreenRegistry() {
+    // Screens still open when the program or a test ends; each leaves the list as it goes.
+    while (!open_.empty()) {
+        const QPointer<Screen> p = open_.back();
+        open_.pop_back();
+        if (p) {
+            p->registered_ = false;
+            delete p.data();
+        }
+    }
 }
 
-std::vector<QPointer<Screen>>& openScreens() {
-    static std::vector<QPointer<Screen>> s;
-    return s;
-}
-
-// Creates and loads; nullptr (after telling the user) when the load step fails.
-Screen* createAndLoad(ScreenId id, QWidget* messageParent, const ScreenArguments& arguments) {
-    auto it = factories().find(id);
-    if (it == factories().end())
+Screen* ScreenRegistry::createAndLoad(ScreenId id, QWidget* messageParent, const ScreenArguments& arguments) {
+    auto it = factories_.find(id);
+    if (it == factories_.end())
         return nullptr;
-    Screen* screen = it->second();
+    Screen* screen = it->second(context_);
     screen->setArguments(arguments);
     try {
         screen->load();
     } catch (const LoadError& e) {
         delete screen;
-        messageBoxes().show(messageParent, e.message());
+        context_.messageBoxes().show(messageParent, e.message());
         return nullptr;
     } catch (const std::exception&) {
         // Whatever else a load step runs into must not end the program either.
         delete screen;
-        messageBoxes().show(messageParent, QStringLiteral("Das Fenster konnte nicht geöffnet werden."));
+        context_.messageBoxes().show(messageParent,
+                                     QStringLiteral("Das Fenster konnte nicht geöffnet werden."));
         return nullptr;
     }
     return screen;
 }
 
-} // namespace
+void ScreenRegistry::remove(const Screen* screen) {
+    std::erase_if(open_, [screen](const QPointer<Screen>& p) { return p.isNull() || p.data() == screen; });
+}
 
-Screen::Screen(ScreenId id)
+Screen::Screen(AppContext& context, ScreenId id)
     : QWidget(nullptr)
+    , context_(context)
     , id_(id) {
     setAttribute(Qt::WA_DeleteOnClose);
     installAccessibleRoles();
-    openScreens().push_back(this);
+    context_.screens.add(this);
 }
 
 Screen::~Screen() {
     unregister();
 }
 
+// A closed screen waits for its deletion outside the registry, which may be gone by then.
 void Screen::unregister() {
-    auto& s = openScreens();
-    std::erase_if(s, [this](const QPointer<Screen>& p) { return p.isNull() || p.data() == this; });
+    if (std::exchange(registered_, false))
+        context_.screens.remove(this);
+}
+
+MessageBoxes& Screen::messageBoxes() const {
+    return context_.messageBoxes();
 }
 
 void Screen::closeEvent(QCloseEvent* event) {
@@ -81,11 +88,11 @@ void Screen::setClientSizeTwips(int width, int height, bool fixed) {
 }
 
 void ScreenRegistry::setFactory(ScreenId id, Factory factory) {
-    factories()[id] = std::move(factory);
+    factories_[id] = std::move(factory);
 }
 
-Screen* ScreenRegistry::find(ScreenId id) {
-    for (const QPointer<Screen>& p : openScreens())
+Screen* ScreenRegistry::find(ScreenId id) const {
+    for (const QPointer<Screen>& p : open_)
         if (p && p->screenId() == id)
             return p.data();
     return nullptr;
@@ -98,28 +105,26 @@ Screen* ScreenRegistry::openFirst(ScreenId id) {
     return screen;
 }
 
-int ScreenRegistry::openCount() {
+int ScreenRegistry::openCount() const {
     int n = 0;
-    for (const QPointer<Screen>& p : openScreens())
+    for (const QPointer<Screen>& p : open_)
         n += p ? 1 : 0;
     return n;
 }
 
 Screen* screenSwitch(Screen* current, ScreenId target, const ScreenArguments& arguments) {
-    Screen* next = createAndLoad(target, current, arguments);
+    Screen* next = current->context().screens.createAndLoad(target, current, arguments);
     if (!next)
         return nullptr;
     next->show();
     next->activateWindow();
     next->raise();
-    if (current) {
-        // The old screen leaves the registry at once and is destroyed when control returns to
-        // the event loop, since the handler that triggered the switch is still running in it.
-        current->close();
-        // Some window managers give the focus back to nobody when the old window goes; ask again
-        // once it is gone, so the pupil can type at once.
-        QTimer::singleShot(0, next, [next] { next->activateWindow(); });
-    }
+    // The old screen leaves the registry at once and is destroyed when control returns to
+    // the event loop, since the handler that triggered the switch is still running in it.
+    current->close();
+    // Some window managers give the focus back to nobody when the old window goes; ask again
+    // once it is gone, so the pupil can type at once.
+    QTimer::singleShot(0, next, [next] { next->activateWindow(); });
     return next;
 }
 

@@ -2,13 +2,13 @@
 #include "quiz/QuizScreen.h"
 
 #include "platform/Accessibility.h"
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/RandomSource.h"
-#include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/WindowHints.h"
+#include "platform/random/RandomSource.h"
 #include "platform/wmf/PictureSlot.h"
 #include "quiz/PupilTexts.h"
 #include "quiz/model/OffThread.h"
@@ -30,22 +30,16 @@ QRect twips(const QRect& r) {
     return twipsRect(r.x(), r.y(), r.width(), r.height());
 }
 
-std::unique_ptr<RandomSource> makeRandom() {
-    if (services().makeRandom)
-        return services().makeRandom();
-    return std::make_unique<ClockRandomSource>();
-}
-
 RoundDraws drawsFrom(RandomSource& random) {
     return {[&random] { random.seedFromTimeOfDay(); }, [&random] { return random.next(); }};
 }
 
 } // namespace
 
-QuizScreen::QuizScreen(const QuizVariant& variant)
-    : Screen(variant.screen)
+QuizScreen::QuizScreen(AppContext& context, const QuizVariant& variant)
+    : Screen(context, variant.screen)
     , variant_(variant)
-    , random_(makeRandom())
+    , random_(context.newRandomSource())
     , model_(variant.rules, drawsFrom(*random_)) {
     setObjectName(QString::fromLatin1(variant.screenName));
     setWindowTitle(QString::fromUtf8(variant.title));
@@ -147,9 +141,11 @@ QuizScreen::~QuizScreen() {
 }
 
 void QuizScreen::load() {
-    model_.setProgramFolder(services().programFolder);
+    model_.setProgramFolder(context().programFolder);
+    model_.setResultsLockWait(context().resultsLockWait);
     try {
-        const store::ResolvedDatabase db = store::resolveQuestionDatabase(services().workingFolder);
+        const store::ResolvedDatabase db =
+            store::resolveQuestionDatabase(context().workingFolder, context().converterWait);
         model_.open(db.path);
     } catch (const store::StoreError& e) {
         showRound();
@@ -261,7 +257,7 @@ void QuizScreen::requestPicture(const PictureWanted& wanted) {
     options.devicePixelRatio = Picture1->devicePixelRatioF();
     options.box = Picture1->size(); // a larger picture fits, a metafile shows its top-left corner
     picture_->request(wanted.placeholder ? QString() : wanted.path, model_.placeholderPath(), options,
-                      services().pictureDeadline);
+                      context().pictureDeadline);
 }
 
 void QuizScreen::showEvent(QShowEvent* event) {

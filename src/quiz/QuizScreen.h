@@ -25,7 +25,7 @@ namespace wortava::quiz {
 class QuizScreen : public Screen {
     Q_OBJECT
 public:
-    explicit QuizScreen(const QuizVariant& variant);
+    QuizScreen(AppContext& context, const QuizVariant& variant);
     ~QuizScreen() override;
 
     // Opens the question table, then starts the round for the pupil named in the arguments.

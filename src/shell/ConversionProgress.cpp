@@ -2,7 +2,6 @@
 #include "shell/ConversionProgress.h"
 
 #include "platform/Fonts.h"
-#include "store/JetConversion.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -50,8 +49,8 @@ QWidget* makeWindow(const QString& fileName) {
 
 } // namespace
 
-void installConversionProgress() {
-    store::setConverterWaitHook([window = QPointer<QWidget>()](const QString& fileName, qint64 ms) mutable {
+std::function<void(const QString&, qint64)> conversionProgress() {
+    return [window = QPointer<QWidget>()](const QString& fileName, qint64 ms) mutable {
         if (ms < 0) {
             if (window)
                 window->close();
@@ -66,7 +65,7 @@ void installConversionProgress() {
         }
         // Paint and timer events only: a click must not start anything while a screen is half-switched.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    };
 }
 
 } // namespace wortava

@@ -4,11 +4,12 @@
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
 #include "platform/access/AccessSettings.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -38,8 +39,8 @@ QFont verdana(double points, bool bold) {
 
 } // namespace
 
-MenuScreen::MenuScreen(std::shared_ptr<const AccessSettings> access)
-    : Screen(ScreenId::Menu)
+MenuScreen::MenuScreen(AppContext& context, std::shared_ptr<const AccessSettings> access)
+    : Screen(context, ScreenId::Menu)
     , access_(std::move(access)) {
     setObjectName(QStringLiteral("frmMenu"));
     setWindowTitle(QStringLiteral("Menuauswahl"));
@@ -110,6 +111,18 @@ MenuScreen::MenuScreen(std::shared_ptr<const AccessSettings> access)
     connect(cmdgramm, &QPushButton::clicked, this, [this] { openQuiz(ScreenId::Gramm); });
     connect(cmdzeiten, &QPushButton::clicked, this, [this] { openQuiz(ScreenId::Zeiten); });
     connect(cmddb, &QPushButton::clicked, this, &MenuScreen::onEditorClicked);
+    setPasswordMatcher([access = access_](QByteArrayView passwordUtf8) {
+        return access && access->matchesPasswordUtf8(passwordUtf8);
+    });
+}
+
+void MenuScreen::setPasswordMatcher(PasswordCheck::Matcher matcher) {
+    delete passwordCheck_;
+    passwordCheck_ = new PasswordCheck(std::move(matcher), this);
+    connect(passwordCheck_, &PasswordCheck::checked, this, [this](bool matches) {
+        qApp->removeEventFilter(this);
+        cmddb->setEnabled(matches);
+    });
 }
 
 MenuScreen::~MenuScreen() {
@@ -118,6 +131,7 @@ MenuScreen::~MenuScreen() {
 }
 
 MenuScreen::AccessState MenuScreen::accessState() const {
+    passwordCheck_->settle();
     if (cmddb->isHidden())
         return AccessState::Hidden;
     return cmddb->isEnabled() ? AccessState::Unlocked : AccessState::Locked;
@@ -132,6 +146,8 @@ void MenuScreen::showAccessControls(bool shown) {
 void MenuScreen::onNameChanged() {
     // The password box keeps its text either way: its change step does not run here, so a
     // retyped access name starts locked even over the right password.
+    passwordCheck_->cancel();
+    qApp->removeEventFilter(this);
     if (access_ && access_->matchesName(txtname->text())) {
         showAccessControls(true);
         cmddb->setEnabled(false);
@@ -147,7 +163,39 @@ void MenuScreen::onNameChanged() {
 }
 
 void MenuScreen::onPasswordChanged() {
-    cmddb->setEnabled(access_ && access_->matchesPassword(txtkennwort->text()));
+    // Locked until the new text is known to match; the hash (about 30 ms) must not hold the key's
+    // echo. Any input that might reach the button meanwhile first settles the check.
+    cmddb->setEnabled(false);
+    passwordCheck_->request(txtkennwort->text());
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+bool MenuScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (!passwordCheck_->isPending())
+        return Screen::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // More typing in the password box makes a new text to check; anything else (Tab, a
+        // shortcut, a key for another control) sees the state of the text shown.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool editsPassword = (watched == txtkennwort || QApplication::focusWidget() == txtkennwort) &&
+                                   (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+                                    (!key->text().isEmpty() && key->text().front().isPrint()));
+        if (!editsPassword)
+            passwordCheck_->settle();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::Shortcut:
+        passwordCheck_->settle();
+        break;
+    default:
+        break;
+    }
+    return Screen::eventFilter(watched, event);
 }
 
 void MenuScreen::openQuiz(ScreenId target) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Screens.h"
+#include "shell/PasswordCheck.h"
 
 #include <memory>
 
@@ -20,12 +21,14 @@ class MenuScreen : public Screen {
     Q_OBJECT
 public:
     // Without settings (nullptr) the editor stays locked.
-    explicit MenuScreen(std::shared_ptr<const AccessSettings> access);
+    MenuScreen(AppContext& context, std::shared_ptr<const AccessSettings> access);
     ~MenuScreen() override;
 
-    // The three states of Label2, txtkennwort and cmddb.
+    // The three states of Label2, txtkennwort and cmddb, once the password shown is checked.
     enum class AccessState { Hidden, Locked, Unlocked };
     AccessState accessState() const;
+    // Replaces the check of the typed password (tests hold it with a latch).
+    void setPasswordMatcher(PasswordCheck::Matcher match);
 
     Label* lbltitel;
     Label* lblbeschr2;
@@ -39,6 +42,9 @@ public:
     QPushButton* cmdzeiten;
     QPushButton* cmddb;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onNameChanged();
     void onPasswordChanged();
@@ -47,6 +53,8 @@ private:
     void showAccessControls(bool shown);
 
     std::shared_ptr<const AccessSettings> access_;
+    // The password is hashed off the key handler; input that could reach cmddb waits for it.
+    PasswordCheck* passwordCheck_ = nullptr;
     bool lockReasonShown_ = false;
     // Owned here: QWidget::setStyle does not take ownership.
     std::unique_ptr<QStyle> passwordStyle_;

@@ -15,8 +15,8 @@ namespace wortava {
 
 const QColor StartScreen::kSilver{192, 192, 192};
 
-StartScreen::StartScreen()
-    : Screen(ScreenId::Start) {
+StartScreen::StartScreen(AppContext& context)
+    : Screen(context, ScreenId::Start) {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Wortava"));
     // The window icon follows right after the first paint (main.cpp): decoding it needs an image
@@ -30,7 +30,7 @@ StartScreen::StartScreen()
                               systemColor(SystemColor::MenuText));
     Picture1->setAccessibleName(QStringLiteral("Bild: Wortava"));
     Picture1->setFocusPolicy(Qt::NoFocus);
-    Picture1->setPicture(QImage(QStringLiteral(":/wortava/banner.jpg")));
+    banner_ = std::async(std::launch::async, [] { return QImage(QStringLiteral(":/wortava/banner.jpg")); });
 
     lblTitel = new Label(this, QStringLiteral("lblTitel"), QStringLiteral("Wortava"),
                          twipsRect(840, 1440, 4695, 1095));
@@ -61,6 +61,8 @@ StartScreen::StartScreen()
 }
 
 void StartScreen::load() {
+    if (banner_.valid())
+        Picture1->setPicture(banner_.get());
     lblnamen->setText(QStringLiteral("Wortava – Übungen zu Rechtschreibung, Grammatik und Zeitformen"));
     lblnamen->setText(lblnamen->text() + QStringLiteral("\r\n") +
                       QStringLiteral("Idee, Fragen und Programm: das Wortava-Team, 2026"));

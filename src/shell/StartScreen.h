@@ -4,7 +4,9 @@
 #include "platform/Screens.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
+#include <future>
 
 namespace wortava {
 
@@ -17,7 +19,7 @@ class PushLabel;
 class StartScreen : public Screen {
     Q_OBJECT
 public:
-    StartScreen();
+    explicit StartScreen(AppContext& context);
     void load() override;
     // The timer's tick: toggles the colour of "Start".
     void onTick();
@@ -37,6 +39,8 @@ protected:
 private:
     void onStartClicked();
 
+    // Decoded on a worker while the controls are built; set before the first show.
+    std::future<QImage> banner_;
     QPoint placed_;
     QElapsedTimer shownAt_;
     bool placing_ = false;

@@ -59,19 +59,10 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to) {
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
-ConverterWaitHook& waitHook() {
-    static ConverterWaitHook hook;
-    return hook;
-}
-
 } // namespace
 
-void setConverterWaitHook(ConverterWaitHook hook) {
-    waitHook() = std::move(hook);
-}
-
 ConverterRun runConverter(const QString& converter, const QString& source, const QString& target,
-                          int timeoutMs) {
+                          int timeoutMs, const ConverterWaitHook& onWait) {
     ConverterRun run;
     const ConverterLimits limits = converterLimits(storedBytes(source));
     if (timeoutMs <= 0)
@@ -107,7 +98,7 @@ ConverterRun runConverter(const QString& converter, const QString& source, const
 
     QElapsedTimer clock;
     clock.start();
-    const ConverterWaitHook& hook = waitHook();
+    const ConverterWaitHook& hook = onWait;
     const QString fileName = QFileInfo(source).fileName();
     QByteArray tail;
     auto collect = [&] {

@@ -18,18 +18,17 @@ struct ConverterRun {
     bool ok() const { return started && !timedOut && !crashed && exitCode == 0; }
 };
 
+// Called about every 50 ms while the converter runs, with the source's file name and the time since
+// the start, and once more with -1 when it has ended. The program passes one to show that it is busy
+// and to keep its windows painting.
+using ConverterWaitHook = std::function<void(const QString& fileName, qint64 elapsedMs)>;
+
 // Runs `converter --quiet --time-limit S -- source target` with a time limit (timeoutMs <= 0: the one
 // converterLimits gives for the source, which the tool is told as S) and, where the build allows, the
 // memory and file-size limits for the source; the child is killed when the calling thread ends. Its
 // output is read in small pieces and only its tail kept.
 ConverterRun runConverter(const QString& converter, const QString& source, const QString& target,
-                          int timeoutMs);
-
-// Called about every 50 ms while the converter runs, with the source's file name and the time since
-// the start, and once more with -1 when it has ended. The program sets one to show that it is busy
-// and to keep its windows painting; process-wide, set once at start.
-using ConverterWaitHook = std::function<void(const QString& fileName, qint64 elapsedMs)>;
-void setConverterWaitHook(ConverterWaitHook hook);
+                          int timeoutMs, const ConverterWaitHook& onWait = {});
 
 // German text for a failed run, naming the file as the user knows it.
 QString converterFailureText(const ConverterRun& run, const QString& fileName);

@@ -236,7 +236,8 @@ ResolvedDatabase intoTemporary(const QString& path, const QString& reason,
 ResolvedDatabase convertToTemporary(const QString& path, const ResolveOptions& options,
                                     const QString& reason) {
     return intoTemporary(path, reason, [&](const QString& target) {
-        const ConverterRun run = runConverter(converterPath(options), path, target, options.timeoutMs);
+        const ConverterRun run =
+            runConverter(converterPath(options), path, target, options.timeoutMs, options.onWait);
         if (!run.ok() || sniffStoreFile(target).format != StoreFormat::SQLite) {
             QFile::remove(target);
             throw StoreError(converterFailureText(run, QFileInfo(path).fileName()));
@@ -308,7 +309,8 @@ std::optional<ResolvedDatabase> convertInPlace(const QString& path, const QStrin
     if (!work.isValid())
         return std::nullopt;
     const QString converted = work.filePath(QStringLiteral("db1.mdb"));
-    const ConverterRun run = runConverter(converterPath(options), path, converted, options.timeoutMs);
+    const ConverterRun run =
+        runConverter(converterPath(options), path, converted, options.timeoutMs, options.onWait);
     if (!run.ok() || sniffStoreFile(converted).format != StoreFormat::SQLite)
         throw StoreError(converterFailureText(run, QStringLiteral("db1.mdb")));
     // The new file gets the old one's permission bits: a file made read-only stays read-only.
@@ -361,6 +363,12 @@ void removeLeftoverConversionWork(const QString& workingFolder) {
 
 ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder) {
     return resolveQuestionDatabase(workingFolder, ResolveOptions{});
+}
+
+ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder, const ConverterWaitHook& onWait) {
+    ResolveOptions options;
+    options.onWait = onWait;
+    return resolveQuestionDatabase(workingFolder, options);
 }
 
 ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder, const ResolveOptions& options) {

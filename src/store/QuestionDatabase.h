@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
+#include "store/JetConversion.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -19,6 +21,8 @@ struct ResolvedDatabase {
 // beside it as "db1-access.mdb" (or "-2", "-3" ...); in a folder that cannot be written, the converted
 // questions live in a temporary file for the rest of the run and cannot be changed.
 ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder);
+// The same, with a wait hook the conversion calls while it runs (see runConverter).
+ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder, const ConverterWaitHook& onWait);
 
 // Removes the work folders a conversion that was ended (the program killed, the machine off) left in
 // the working folder: only folders of the converter's name pattern, owned by this user, no link
@@ -34,6 +38,7 @@ struct ResolveOptions {
     int timeoutMs = 0;                  // for the child that reads the Access file; 0: by its size
     std::optional<bool> folderWritable; // unset: found out from the system (and, to convert, by trying)
     std::function<void(ConversionStep)> onStep;
+    ConverterWaitHook onWait; // while the converter runs
 };
 
 ResolvedDatabase resolveQuestionDatabase(const QString& workingFolder, const ResolveOptions& options);

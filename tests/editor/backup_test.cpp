@@ -5,8 +5,9 @@
 #include "editor_fixture.h"
 #include "testsupport.h"
 
+#include "ScriptedMessageBoxes.h"
+#include "platform/AppContext.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "store/Backups.h"
 
 #include <QApplication>
@@ -32,9 +33,10 @@ class BackupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        services().messageBoxes = &boxes;
-        services().workingFolder = dir.path();
-        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new Screen(ScreenId::Menu); });
+        context.setMessageBoxes(&boxes);
+        context.workingFolder = dir.path();
+        context.screens.setFactory(ScreenId::Menu,
+                                   [](wortava::AppContext& c) { return new Screen(c, ScreenId::Menu); });
         path = editortest::makeDatabase(dir.path(), {tagged(1, "G1"), tagged(2, "G2"), tagged(3, "G3")},
                                         {tagged(1, "R1")}, {tagged(1, "Z1"), tagged(2, "Z2")});
         EditorScreen::setBackupClock([this] { return today; });
@@ -43,15 +45,14 @@ protected:
     void TearDown() override {
         for (QPointer<EditorScreen>& e : editors)
             delete e.data();
-        while (Screen* menu = ScreenRegistry::find(ScreenId::Menu))
+        while (Screen* menu = context.screens.find(ScreenId::Menu))
             delete menu;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EditorScreen::setBackupClock({});
-        services().messageBoxes = nullptr;
     }
 
     EditorScreen* open() {
-        auto* editor = new EditorScreen;
+        auto* editor = new EditorScreen(context);
         editor->load();
         editor->show();
         editors.push_back(editor);
@@ -73,6 +74,7 @@ protected:
     QDate today{2026, 12, 19};
     ScriptedMessageBoxes boxes;
     std::vector<QPointer<EditorScreen>> editors;
+    AppContext context;
 };
 
 TEST_F(BackupTest, TheFirstChangeOfADayMakesOneCheckedCopyOfTheStateBefore) {

@@ -4,10 +4,11 @@
 #include "editor/PicturePreview.h"
 #include "editor_fixture.h"
 
+#include "ScriptedMessageBoxes.h"
 #include "WmfWriter.h"
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "platform/wmf/PictureRequest.h"
 #include "testsupport.h"
 
@@ -62,11 +63,12 @@ class EditorPictures : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(work.isValid() && program.isValid());
-        services().messageBoxes = &boxes;
-        services().workingFolder = work.path();
-        services().programFolder = program.path();
-        services().pictureDeadline = 60s; // pictures are not timed here, however loaded the machine
-        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new Screen(ScreenId::Menu); });
+        context.setMessageBoxes(&boxes);
+        context.workingFolder = work.path();
+        context.programFolder = program.path();
+        context.pictureDeadline = 60s; // pictures are not timed here, however loaded the machine
+        context.screens.setFactory(ScreenId::Menu,
+                                   [](wortava::AppContext& c) { return new Screen(c, ScreenId::Menu); });
         ASSERT_TRUE(QDir(program.path()).mkpath(QStringLiteral("bilder")));
         QImage placeholder(30, 30, QImage::Format_RGB32);
         placeholder.fill(kPlaceholder);
@@ -98,13 +100,12 @@ protected:
         delete editor;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(PictureRequest::waitForWorkers(20s));
-        services().messageBoxes = nullptr;
-        services().pictureDeadline = PictureRequest::kDefaultDeadline;
+        context.pictureDeadline = PictureRequest::kDefaultDeadline;
     }
     QString bilder(const QString& name) const { return QDir(program.path()).filePath("bilder/" + name); }
 
     void open(EditorScreen::DatabaseResolver resolver = {}) {
-        editor = resolver ? new EditorScreen(std::move(resolver)) : new EditorScreen;
+        editor = resolver ? new EditorScreen(context, std::move(resolver)) : new EditorScreen(context);
         editor->load();
         editor->show();
         preview = editor->picture;
@@ -132,6 +133,7 @@ protected:
     QString db;
     EditorScreen* editor = nullptr;
     PicturePreview* preview = nullptr;
+    AppContext context;
 };
 
 TEST_F(EditorPictures, EachRecordShowsItsPictureAsTheQuizWouldOrThePlaceholderAndWhy) {

@@ -4,10 +4,11 @@
 #include "editor/QuizTextFit.h"
 #include "editor_fixture.h"
 
+#include "ScriptedMessageBoxes.h"
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "quiz/QuizScreen.h"
 #include "quiz/QuizVariant.h"
 #include "store/StoreError.h"
@@ -38,27 +39,25 @@ class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        services().messageBoxes = &boxes;
-        services().workingFolder = dir.path();
-        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new Screen(ScreenId::Menu); });
+        context.setMessageBoxes(&boxes);
+        context.workingFolder = dir.path();
+        context.screens.setFactory(ScreenId::Menu,
+                                   [](wortava::AppContext& c) { return new Screen(c, ScreenId::Menu); });
         path = editortest::makeDatabase(dir.path(), {tagged(101, "G1"), tagged(102, "G2"), tagged(103, "G3")},
                                         {tagged(201, "R1"), tagged(202, "R2")}, {});
     }
 
-    void TearDown() override {
-        closeAll();
-        services().messageBoxes = nullptr;
-    }
+    void TearDown() override { closeAll(); }
 
     void closeAll() {
         delete editor.data();
-        while (Screen* menu = ScreenRegistry::find(ScreenId::Menu))
+        while (Screen* menu = context.screens.find(ScreenId::Menu))
             delete menu;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     EditorScreen* open(EditorScreen::DatabaseResolver resolver = {}) {
-        editor = resolver ? new EditorScreen(std::move(resolver)) : new EditorScreen;
+        editor = resolver ? new EditorScreen(context, std::move(resolver)) : new EditorScreen(context);
         editor->load();
         editor->show();
         return editor;
@@ -113,6 +112,7 @@ protected:
     QString path;
     ScriptedMessageBoxes boxes;
     QPointer<EditorScreen> editor;
+    AppContext context;
 };
 
 TEST_F(EditorTest, LayoutMatchesTheDesign) {
@@ -520,7 +520,7 @@ TEST_F(EditorTest, BackSwitchesToTheMenuAndClosesTheEditor) {
     open();
     editor->cmdback->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_NE(ScreenRegistry::find(ScreenId::Menu), nullptr);
+    EXPECT_NE(context.screens.find(ScreenId::Menu), nullptr);
     EXPECT_TRUE(editor.isNull());
 }
 
@@ -548,7 +548,7 @@ TEST_F(EditorTest, NullColumnsShowEmptyBoxesAndStayNullWhenUntouched) {
 
 TEST_F(EditorTest, MissingDatabaseFailsTheLoadWithAGermanMessage) {
     QFile::remove(path);
-    auto* screen = new EditorScreen;
+    auto* screen = new EditorScreen(context);
     try {
         screen->load();
         ADD_FAILURE() << "load succeeded without a database";
@@ -559,7 +559,7 @@ TEST_F(EditorTest, MissingDatabaseFailsTheLoadWithAGermanMessage) {
     delete screen;
 
     ASSERT_TRUE(QDir(dir.path()).mkdir("db1.mdb"));
-    screen = new EditorScreen;
+    screen = new EditorScreen(context);
     try {
         screen->load();
         ADD_FAILURE() << "load succeeded on a folder";
@@ -571,7 +571,7 @@ TEST_F(EditorTest, MissingDatabaseFailsTheLoadWithAGermanMessage) {
 
 TEST_F(EditorTest, MissingTableFailsTheLoadWithoutACrash) {
     editortest::execSql(path, "DROP TABLE grammatik");
-    auto* screen = new EditorScreen;
+    auto* screen = new EditorScreen(context);
     EXPECT_THROW(screen->load(), LoadError);
     delete screen;
 }
@@ -718,7 +718,7 @@ TEST_F(EditorTest, NeinStaysOnTheIncompleteRecordAndJaStoresIt) {
         {"table switch", [](EditorScreen* e) { e->optrecht->click(); },
          [](EditorScreen* e) { return e->txtfrage->text() == "R1" && e->optrecht->isChecked(); }},
         {"back to the menu", [](EditorScreen* e) { e->cmdback->click(); },
-         [](EditorScreen*) { return ScreenRegistry::find(ScreenId::Menu) != nullptr; }},
+         [this](EditorScreen*) { return context.screens.find(ScreenId::Menu) != nullptr; }},
         {"close the window", [](EditorScreen* e) { e->close(); },
          [](EditorScreen* e) { return e->isHidden(); }},
     };
@@ -741,7 +741,7 @@ TEST_F(EditorTest, NeinStaysOnTheIncompleteRecordAndJaStoresIt) {
         EXPECT_EQ(editor->Adodc1.absolutePosition(), 3);
         EXPECT_FALSE(editor->optrecht->isChecked());
         EXPECT_EQ(editor->focusWidget(), editor->txtfalsch) << "the first empty box";
-        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr);
+        EXPECT_EQ(context.screens.find(ScreenId::Menu), nullptr);
         EXPECT_EQ(editortest::readTable(path, "grammatik").size(), 2u);
 
         boxes.setNextAnswer(MessageAnswer::Yes);
@@ -817,9 +817,10 @@ TEST(QuizTextFitTest, MeasuresTheBoxesTheQuizScreensShow) {
         {&quiz::kGrammar, QuizTextFit::kQuestionWidthTwips},
         {&quiz::kTenses, QuizTextFit::kTensesQuestionWidthTwips},
     };
+    AppContext context;
     for (const auto& [variant, width] : variants) {
         SCOPED_TRACE(variant->screenName);
-        quiz::QuizScreen screen(*variant);
+        quiz::QuizScreen screen(context, *variant);
         const auto* question = screen.findChild<QLineEdit*>(QString::fromLatin1(variant->questionBox));
         ASSERT_NE(question, nullptr);
         EXPECT_EQ(question->width(), width / 15);

@@ -4,8 +4,9 @@
 #include "editor_fixture.h"
 #include "testsupport.h"
 
+#include "ScriptedMessageBoxes.h"
+#include "platform/AppContext.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "store/RecordCursor.h"
 #include "store/StoreError.h"
 
@@ -33,9 +34,10 @@ class StoreFailureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        services().messageBoxes = &boxes;
-        services().workingFolder = dir.path();
-        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new Screen(ScreenId::Menu); });
+        context.setMessageBoxes(&boxes);
+        context.workingFolder = dir.path();
+        context.screens.setFactory(ScreenId::Menu,
+                                   [](wortava::AppContext& c) { return new Screen(c, ScreenId::Menu); });
         path = editortest::makeDatabase(dir.path(), {tagged(1, "G1"), tagged(2, "G2"), tagged(3, "G3")},
                                         {tagged(1, "R1"), tagged(2, "R2")}, {});
     }
@@ -43,14 +45,13 @@ protected:
     void TearDown() override {
         for (QPointer<EditorScreen>& e : editors)
             delete e.data();
-        while (Screen* menu = ScreenRegistry::find(ScreenId::Menu))
+        while (Screen* menu = context.screens.find(ScreenId::Menu))
             delete menu;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        services().messageBoxes = nullptr;
     }
 
     EditorScreen* open() {
-        auto* editor = new EditorScreen;
+        auto* editor = new EditorScreen(context);
         editor->load();
         editor->show();
         editors.push_back(editor);
@@ -72,6 +73,7 @@ protected:
     QString path;
     ScriptedMessageBoxes boxes;
     std::vector<QPointer<EditorScreen>> editors;
+    AppContext context;
 };
 
 // The write waits out the busy timeout, then fails; the lock's owner keeps the file unchanged.
@@ -102,7 +104,7 @@ TEST_F(StoreFailureTest, RefusedWriteKeepsTheTypedTextWhereverTheEditorIsLeft) {
             EXPECT_EQ(editor->Adodc1.absolutePosition(), 2);
             EXPECT_EQ(editor->Adodc1.recordSource(), store::QuestionTable::Grammatik);
             EXPECT_FALSE(editor->optrecht->isChecked()) << "the option follows the table shown";
-            EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr);
+            EXPECT_EQ(context.screens.find(ScreenId::Menu), nullptr);
         }
         EXPECT_EQ(grammatik()[1], tagged(2, "G2"));
         // Once the other program is done, the same step stores it.
@@ -161,7 +163,7 @@ TEST_F(StoreFailureTest, RefusedWriteOnCloseAsksWhetherToDropTheTypedText) {
         EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::OkCancel);
         EXPECT_TRUE(editor->isVisible());
         EXPECT_EQ(editor->txtfrage->text(), "nicht verlieren");
-        EXPECT_EQ(ScreenRegistry::find(ScreenId::Editor), editor);
+        EXPECT_EQ(context.screens.find(ScreenId::Editor), editor);
 
         // OK lets the window go without the text; what was stored stays.
         boxes.clear();

@@ -17,17 +17,19 @@ ALLOWED = {
     "platform/text": set(),
     "platform/access": set(),
     "platform/wmf": {"platform/text"},
-    "platform": {"platform/text", "platform/access", "platform/wmf"},
+    "platform/random": set(),
+    "platform": {"platform/text", "platform/access", "platform/wmf", "platform/random"},
     "store": {"platform/text"},
     "shell": {"platform", "platform/access", "store"},
     "quiz/model": {"platform/text", "platform/wmf", "store"},
-    "quiz": {"platform", "platform/text", "platform/wmf", "store", "quiz/model"},
+    "quiz": {"platform", "platform/text", "platform/wmf", "platform/random", "store", "quiz/model"},
     "editor": {"platform", "platform/text", "platform/wmf", "store"},
-    "app": {"platform", "platform/access", "platform/wmf", "store", "shell", "quiz", "quiz/model", "editor"},
+    "app": {"platform", "platform/access", "platform/wmf", "platform/random", "store", "shell", "quiz",
+            "quiz/model", "editor"},
 }
 # Command-line tools never reach a Widgets library.
 TOOLS = {"platform/text", "platform/access", "platform/wmf", "store"}
-CORE_ONLY = {"platform/text", "platform/access", "store", "quiz/model"}
+CORE_ONLY = {"platform/text", "platform/access", "platform/random", "store", "quiz/model"}
 LIBRARIES = sorted(ALLOWED, key=len, reverse=True)  # "platform/wmf" before "platform"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.MULTILINE)

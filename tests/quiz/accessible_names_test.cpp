@@ -53,7 +53,7 @@ TEST_F(AccessibleNames, QuizScreensReadAnswersByTheirTextPicturesNeutrallyAndNev
                 pending.push_back(node->child(i));
         }
         quiz->cmdback->click();
-        menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
+        menu = static_cast<quiztest::FakeMenu*>(context.screens.find(ScreenId::Menu));
         ASSERT_NE(menu, nullptr);
     }
 }
@@ -90,7 +90,7 @@ TEST_F(AccessibleNames, TheWindowCarriesEachNewQuestionWithBothAnswers) {
         EXPECT_EQ(reader(quiz)->text(QAccessible::Description), c.second);
         EXPECT_EQ(reader(quiz)->text(QAccessible::Name), quiz->windowTitle());
         quiz->cmdback->click();
-        menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
+        menu = static_cast<quiztest::FakeMenu*>(context.screens.find(ScreenId::Menu));
         ASSERT_NE(menu, nullptr);
     }
 }
@@ -111,7 +111,7 @@ TEST_F(AccessibleNames, SpellingAnswersSpellTheirLetters) {
               QStringLiteral("S, t, r, a, ß, e"));
 
     quiz->cmdback->click();
-    menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
+    menu = static_cast<quiztest::FakeMenu*>(context.screens.find(ScreenId::Menu));
     draws->push(0.2f);
     QuizScreen* grammar = openQuiz(ScreenId::Gramm);
     ASSERT_NE(grammar, nullptr);

@@ -29,7 +29,6 @@ class Journal : public quiztest::QuizFixture {
 protected:
     void TearDown() override {
         setJournalClock({});
-        setResultsLockWait(kResultsLockWaitMs);
         QuizFixture::TearDown();
     }
     void playRounds(QuizScreen* quiz, int rounds) {

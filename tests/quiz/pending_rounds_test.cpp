@@ -73,9 +73,9 @@ TEST_F(Pending, ARoundLeftUnsavedIsStoredBeforeTheNextWithItsOwnJournalLine) {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         OffThread::waitForDetached(); // the closed window keeps its round on a worker
-        menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
+        menu = static_cast<quiztest::FakeMenu*>(context.screens.find(ScreenId::Menu));
         if (!menu)
-            menu = new quiztest::FakeMenu;
+            menu = new quiztest::FakeMenu(context);
         const QString pending = pendingPath(file);
         EXPECT_TRUE(pending.startsWith(dataHome.path() + QStringLiteral("/Wortava/ausstehend/")));
         EXPECT_EQ(modeOf(pending), 0600);
@@ -110,7 +110,7 @@ TEST_F(Pending, ARoundLeftUnsavedIsStoredBeforeTheNextWithItsOwnJournalLine) {
         quiz->cmdback->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         OffThread::waitForDetached(); // the closed window keeps its round on a worker
-        menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
+        menu = static_cast<quiztest::FakeMenu*>(context.screens.find(ScreenId::Menu));
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(Pending, AReadOnlyResultsFolderKeepsTheRoundUntilItIsWritableAgain) {
     EXPECT_EQ(modeOf(pendingPath(file)), 0600);
 
     ASSERT_EQ(::chmod(QFile::encodeName(auswertung()).constData(), 0755), 0);
-    menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
+    menu = static_cast<quiztest::FakeMenu*>(context.screens.find(ScreenId::Menu));
     ASSERT_NE(menu, nullptr) << "\"Nein\" goes back to the menu";
     quiz = openQuiz(ScreenId::Gramm);
     ASSERT_NE(quiz, nullptr);

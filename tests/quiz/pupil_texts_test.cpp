@@ -32,7 +32,7 @@ TEST_P(PupilFailure, ThePupilSentenceComesFirstAndTheAdultDetailAfterIt) {
         boxes.clear();
         EXPECT_EQ(openQuiz(id), nullptr);
         EXPECT_EQ(boxes.texts(), QStringList{kCannotStart + detail});
-        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+        EXPECT_EQ(context.screens.find(ScreenId::Menu), menu);
     }
 }
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
+#include "ScriptedMessageBoxes.h"
+#include "ScriptedRandomSource.h"
+#include "platform/AppContext.h"
 #include "platform/MessageBoxes.h"
-#include "platform/RandomSource.h"
 #include "platform/Screens.h"
-#include "platform/Services.h"
+#include "platform/random/RandomSource.h"
 #include "questiondb.h"
 #include "quiz/QuizScreen.h"
 #include "quiz/model/OffThread.h"
@@ -25,8 +27,8 @@ namespace quiztest {
 // Stands in for the menu, which hands the pupil's name in its box to the quiz it opens.
 class FakeMenu : public wortava::Screen {
 public:
-    FakeMenu()
-        : Screen(wortava::ScreenId::Menu) {
+    explicit FakeMenu(wortava::AppContext& context)
+        : Screen(context, wortava::ScreenId::Menu) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtname"));
     }
@@ -61,14 +63,15 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
         QDir(programDir.path()).mkpath(QStringLiteral("auswertung"));
         QDir(programDir.path()).mkpath(QStringLiteral("bilder"));
-        services().messageBoxes = &boxes;
-        services().makeRandom = [d = draws] { return std::make_unique<SharedDraws>(d); };
-        services().programFolder = programDir.path();
-        services().workingFolder = workDir.path();
-        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new FakeMenu; });
+        context.setMessageBoxes(&boxes);
+        context.makeRandom = [d = draws] { return std::make_unique<SharedDraws>(d); };
+        context.programFolder = programDir.path();
+        context.workingFolder = workDir.path();
+        context.screens.setFactory(ScreenId::Menu, [](wortava::AppContext& c) { return new FakeMenu(c); });
         for (ScreenId id : {ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten})
-            ScreenRegistry::setFactory(id, [id] { return new quiz::QuizScreen(variantFor(id)); });
-        menu = new FakeMenu;
+            context.screens.setFactory(
+                id, [id](wortava::AppContext& c) { return new quiz::QuizScreen(c, variantFor(id)); });
+        menu = new FakeMenu(context);
     }
 
     void TearDown() override {
@@ -77,7 +80,6 @@ protected:
                 s->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         wortava::quiz::OffThread::waitForDetached();
-        wortava::services().messageBoxes = nullptr;
     }
 
     // Opens a quiz from the menu as the menu does, with `name` in its name box.
@@ -97,6 +99,8 @@ protected:
     wortava::ScriptedMessageBoxes boxes;
     std::shared_ptr<wortava::ScriptedRandomSource> draws = std::make_shared<wortava::ScriptedRandomSource>();
     FakeMenu* menu = nullptr;
+    // Last, so the screens it still holds go before the fakes they use.
+    wortava::AppContext context;
 };
 
 } // namespace quiztest

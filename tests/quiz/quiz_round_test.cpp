@@ -32,7 +32,7 @@ TEST_P(EveryVariant, AFullRoundWithReplayAndBack) {
     testsupport::makeQuestionDb(workDir.path(), threeRows(), threeRows(), threeRows());
     QuizScreen* quiz = openQuiz(v.id);
     ASSERT_NE(quiz, nullptr);
-    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr) << "the menu closes after the quiz opened";
+    EXPECT_EQ(context.screens.find(ScreenId::Menu), nullptr) << "the menu closes after the quiz opened";
     EXPECT_EQ(quiz->windowTitle(), QString::fromUtf8(v.load) + " Frage 1");
     EXPECT_EQ(quiz->round().QuestionCounter, 1);
     EXPECT_EQ(quiz->questionBox->text(), QStringLiteral("Frage A"))
@@ -63,8 +63,8 @@ TEST_P(EveryVariant, AFullRoundWithReplayAndBack) {
     quiz->cmdantwort[1]->click();
     EXPECT_EQ(quiz->windowTitle(), QString::fromUtf8(v.answer) + " Frage 2");
     quiz->cmdback->click();
-    EXPECT_NE(ScreenRegistry::find(ScreenId::Menu), nullptr);
-    EXPECT_EQ(ScreenRegistry::find(v.id), nullptr);
+    EXPECT_NE(context.screens.find(ScreenId::Menu), nullptr);
+    EXPECT_EQ(context.screens.find(v.id), nullptr);
 }
 
 // 200 characters from "Anfang<tag>" to "ENDE", far wider than any question box.
@@ -196,7 +196,7 @@ TEST_P(EveryVariant, NineteenAnswersThenTheButtonsStayDisabledAfterNo) {
     EXPECT_EQ(quiz->windowTitle(), QString::fromUtf8(v.answer) + " Frage 20");
     EXPECT_FALSE(quiz->cmdantwort[0]->isEnabled());
     EXPECT_FALSE(quiz->cmdantwort[1]->isEnabled());
-    EXPECT_NE(ScreenRegistry::find(ScreenId::Menu), nullptr) << "No returns to the menu";
+    EXPECT_NE(context.screens.find(ScreenId::Menu), nullptr) << "No returns to the menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,7 +260,7 @@ TEST_F(QuizFixture, GrammarAndTensesRefuseToOpenWithoutQuestionsAndTheMenuStays)
         EXPECT_EQ(openQuiz(id), nullptr);
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("keine Fragen")));
-        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+        EXPECT_EQ(context.screens.find(ScreenId::Menu), menu);
     }
     QFile::remove(QDir(workDir.path()).filePath("db1.mdb"));
     for (ScreenId id : {ScreenId::Rechtschr, ScreenId::Gramm}) {
@@ -268,7 +268,7 @@ TEST_F(QuizFixture, GrammarAndTensesRefuseToOpenWithoutQuestionsAndTheMenuStays)
         EXPECT_EQ(openQuiz(id), nullptr);
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("db1.mdb")));
-        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+        EXPECT_EQ(context.screens.find(ScreenId::Menu), menu);
     }
     EXPECT_FALSE(QFile::exists(QDir(workDir.path()).filePath("db1.mdb")))
         << "a missing database is not created";
@@ -282,7 +282,7 @@ TEST_F(QuizFixture, ADatabaseThatIsAFolderIsCalledAFolder) {
         ASSERT_EQ(boxes.texts().size(), 1);
         EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral(
             "Für die Lehrkraft: „db1.mdb“ im Arbeitsordner ist ein Ordner und keine Fragendatenbank.")));
-        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+        EXPECT_EQ(context.screens.find(ScreenId::Menu), menu);
     }
 }
 

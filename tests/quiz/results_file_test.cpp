@@ -82,7 +82,7 @@ TEST_F(ResultsFixture, TheWorkedExampleComesOutByteForByteAndAReplayAddsABlockWi
         playExampleRound(quiz);
         EXPECT_EQ(testsupport::readFile(file), expectedRound(true, grammar) + expectedRound(false, grammar));
         quiz->cmdback->click();
-        menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
+        menu = static_cast<quiztest::FakeMenu*>(context.screens.find(ScreenId::Menu));
         ASSERT_NE(menu, nullptr);
     }
 }
@@ -99,7 +99,7 @@ TEST_F(ResultsFixture, LeavingEarlyWritesNothingAndANewOpeningAppendsANewHeader)
     quiz->cmdback->click();
     EXPECT_EQ(testsupport::readFile(file), QByteArray("earlier content\r\n"));
 
-    menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
+    menu = static_cast<quiztest::FakeMenu*>(context.screens.find(ScreenId::Menu));
     quiz = openQuiz(ScreenId::Zeiten);
     ASSERT_NE(quiz, nullptr);
     boxes.setNextAnswer(MessageAnswer::Ok); // verdicts come from the default
@@ -137,7 +137,7 @@ TEST_F(ResultsFixture, GrammarAndTensesKeepTheLogWhenTheFileCannotBeWritten) {
         EXPECT_EQ(content.count(" - Frage"), 38);
         EXPECT_EQ(content.count("Frage: - Richtige"), 1);
         quiz->cmdback->click();
-        menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
+        menu = static_cast<quiztest::FakeMenu*>(context.screens.find(ScreenId::Menu));
     }
 }
 
@@ -234,7 +234,7 @@ TEST_F(ResultsFixture, AFifoInPlaceOfTheFileEndsTheRoundWithTheLogKept) {
     quiz->cmdback->click();
 
     // The spelling screen takes its failure path: the round stays ended, no question is asked.
-    menu = static_cast<quiztest::FakeMenu*>(ScreenRegistry::find(ScreenId::Menu));
+    menu = static_cast<quiztest::FakeMenu*>(context.screens.find(ScreenId::Menu));
     quiz = openQuiz(ScreenId::Rechtschr);
     ASSERT_NE(quiz, nullptr);
     boxes.clear();

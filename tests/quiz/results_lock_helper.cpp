@@ -39,13 +39,13 @@ int main(int argc, char** argv) {
         const int id = std::atoi(argv[3]);
         const int count = std::atoi(argv[4]);
         // Far longer than any spell of the holder: here every append must get through.
-        wortava::quiz::setResultsLockWait(60000);
+        const int lockWaitMs = 60000;
         for (int k = 1; k <= count; ++k) {
             QString error, journalError;
-            const bool ok = rounds
-                                ? wortava::quiz::appendRound(path, locktest::blockLog(id, k), {k, id}, &error,
-                                                             &journalError)
-                                : wortava::quiz::appendToResultsFile(path, locktest::blockLog(id, k), &error);
+            const bool ok = rounds ? wortava::quiz::appendRound(path, locktest::blockLog(id, k), {k, id},
+                                                                &error, &journalError, {}, lockWaitMs)
+                                   : wortava::quiz::appendToResultsFile(path, locktest::blockLog(id, k),
+                                                                        &error, {}, lockWaitMs);
             if (!ok || !journalError.isEmpty()) {
                 std::fprintf(stderr, "block %d: %s%s\n", k, error.toLocal8Bit().constData(),
                              journalError.toLocal8Bit().constData());

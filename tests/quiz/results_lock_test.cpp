@@ -70,17 +70,11 @@ TEST(ResultsLock, TwoAppendersAndABusyHolderLoseNoBlockAndMixNone) {
     EXPECT_EQ(lastOf[2], kBlocks);
 }
 
-class LockedResults : public quiztest::QuizFixture {
-protected:
-    void TearDown() override {
-        setResultsLockWait(kResultsLockWaitMs);
-        QuizFixture::TearDown();
-    }
-};
+class LockedResults : public quiztest::QuizFixture {};
 
 TEST_F(LockedResults, ALockHeldPastTheWaitIsAWriteFailureThatKeepsTheLog) {
     testsupport::makeQuestionDb(workDir.path(), {testsupport::row("Frage", "falsch", "richtig")});
-    setResultsLockWait(300);
+    context.resultsLockWait = std::chrono::milliseconds(300);
     const QString file = resultsFile("Gast_Grammatik.txt");
     testsupport::writeFile(file, "earlier\r\n");
 
@@ -90,7 +84,7 @@ TEST_F(LockedResults, ALockHeldPastTheWaitIsAWriteFailureThatKeepsTheLog) {
         Helper holder({QStringLiteral("holdfor"), file, QStringLiteral("60000")});
         ASSERT_TRUE(holder.saidLocked());
         QString error;
-        EXPECT_FALSE(appendToResultsFile(file, QStringLiteral("x"), &error));
+        EXPECT_FALSE(appendToResultsFile(file, QStringLiteral("x"), &error, {}, 300));
         EXPECT_TRUE(error.startsWith(QStringLiteral("Sperren"))) << error.toStdString();
         EXPECT_EQ(testsupport::readFile(file), QByteArray("earlier\r\n"));
 
@@ -116,7 +110,7 @@ TEST_F(LockedResults, ALockHeldPastTheWaitIsAWriteFailureThatKeepsTheLog) {
 TEST_F(LockedResults, TheWindowPaintsTheBusyLineWhileAnotherMachineHoldsTheFile) {
     testsupport::makeQuestionDb(workDir.path(), {testsupport::row("Frage", "falsch", "richtig")});
     // Far beyond the release below: the round is stored once the other machine lets go.
-    setResultsLockWait(60000);
+    context.resultsLockWait = std::chrono::milliseconds(60000);
     const QString file = resultsFile("Gast_Grammatik.txt");
     testsupport::writeFile(file, "earlier\r\n");
     QuizScreen* quiz = openQuiz(ScreenId::Gramm);

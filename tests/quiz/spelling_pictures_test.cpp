@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         QuizFixture::SetUp();
         // Pictures are not timed here, however loaded the machine; the tests of deadlines set their own.
-        services().pictureDeadline = std::chrono::seconds(60);
+        context.pictureDeadline = std::chrono::seconds(60);
         // Pictures as Qt writes them: the loader reads by content, so a PNG named .wmf serves.
         QImage big(400, 400, QImage::Format_RGB32);
         big.fill(kPicture);
@@ -72,7 +72,7 @@ protected:
         settlePictures();
         g_latch = nullptr;
         latch.reset();
-        services().pictureDeadline = PictureRequest::kDefaultDeadline;
+        context.pictureDeadline = PictureRequest::kDefaultDeadline;
         QuizFixture::TearDown();
     }
     // "langsam" is drawn only when the test releases it.
@@ -281,7 +281,7 @@ TEST_F(SpellingFixture, AFailedResultsWriteEndsTheRoundWithOnlyTheWayBack) {
     EXPECT_TRUE(showsPlaceholder(quiz->Picture1));
     EXPECT_EQ(quiz->lblauswertung->text().count(QStringLiteral("\r\n")), 20) << "the log is kept";
     quiz->cmdback->click();
-    EXPECT_NE(ScreenRegistry::find(ScreenId::Menu), nullptr);
+    EXPECT_NE(context.screens.find(ScreenId::Menu), nullptr);
 }
 
 TEST_F(SpellingFixture, WithoutAPlaceholderTheBoxShowsItsBackgroundAndTheRoundGoesOn) {
@@ -298,7 +298,7 @@ TEST_F(SpellingFixture, WithoutAPlaceholderTheBoxShowsItsBackgroundAndTheRoundGo
 TEST_F(SpellingFixture, ASlowPictureNeverHoldsUpTheRound) {
     holdSlowPicture(true);
     // Long enough for the placeholder on a loaded machine; the held picture misses it whatever the speed.
-    services().pictureDeadline = std::chrono::milliseconds(500);
+    context.pictureDeadline = std::chrono::milliseconds(500);
     testsupport::makeQuestionDb(workDir.path(), {}, {row("q1", "a", "b", "langsam")});
     QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);
     ASSERT_NE(quiz, nullptr);
@@ -344,7 +344,7 @@ TEST_F(SpellingFixture, TwoStuckPicturesHoldUpNeitherThePlaceholderNorTheNextPic
 
 TEST_F(SpellingFixture, APictureLateForItsQuestionIsNeverShownOnTheNext) {
     holdSlowPicture(false);
-    services().pictureDeadline = std::chrono::seconds(60); // late, not past its deadline
+    context.pictureDeadline = std::chrono::seconds(60); // late, not past its deadline
     testsupport::makeQuestionDb(workDir.path(), {},
                                 {row("q1", "a", "b", "langsam"), row("q2", "c", "d", "hund")});
     QuizScreen* quiz = openQuiz(ScreenId::Rechtschr);

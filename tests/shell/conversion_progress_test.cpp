@@ -41,12 +41,10 @@ class ConversionProgressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        installConversionProgress();
         menu.resize(200, 100);
         menu.show();
         QCoreApplication::processEvents();
     }
-    void TearDown() override { store::setConverterWaitHook({}); }
 
     // A converter that takes `seconds` and then fails, as a damaged file would.
     QString slowConverter(const char* seconds) {
@@ -74,7 +72,7 @@ protected:
         const int before = menu.paints;
         const store::ConverterRun run =
             store::runConverter(converter, dir.filePath(QStringLiteral("db1.mdb")),
-                                dir.filePath(QStringLiteral("out.mdb")), 20000);
+                                dir.filePath(QStringLiteral("out.mdb")), 20000, progress);
         EXPECT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, 4);
         seen.paintsWhileWaiting -= before;
@@ -84,6 +82,7 @@ protected:
 
     QTemporaryDir dir;
     PaintCounter menu;
+    const store::ConverterWaitHook progress = conversionProgress();
 };
 
 TEST_F(ConversionProgressTest, ASlowConversionShowsWhatIsConvertedAndTheMenuKeepsPainting) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: EUPL-1.2
+#include "ScriptedMessageBoxes.h"
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Services.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
 #include "platform/access/AccessSettings.h"
@@ -16,7 +17,11 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <latch>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -29,8 +34,8 @@ namespace {
 // the menu handed over, as the quiz screens do.
 class DummyTarget : public Screen {
 public:
-    explicit DummyTarget(ScreenId id)
-        : Screen(id) {}
+    DummyTarget(AppContext& context, ScreenId id)
+        : Screen(context, id) {}
     void load() override {
         loadedName = arguments().learnerName;
         loadedFor = screenId();
@@ -45,10 +50,10 @@ void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void closeAll() {
+void closeAll(AppContext& context) {
     for (ScreenId id :
          {ScreenId::Menu, ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten, ScreenId::Editor})
-        if (Screen* s = ScreenRegistry::find(id))
+        if (Screen* s = context.screens.find(id))
             s->close();
     flushDeletes();
 }
@@ -74,23 +79,22 @@ protected:
     static void TearDownTestSuite() { access.reset(); }
 
     void SetUp() override {
-        services().messageBoxes = &boxes;
-        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new MenuScreen(access); });
+        context.setMessageBoxes(&boxes);
+        context.screens.setFactory(ScreenId::Menu,
+                                   [](wortava::AppContext& c) { return new MenuScreen(c, access); });
         for (ScreenId id : {ScreenId::Rechtschr, ScreenId::Gramm, ScreenId::Zeiten, ScreenId::Editor})
-            ScreenRegistry::setFactory(id, [id] { return new DummyTarget(id); });
+            context.screens.setFactory(id, [id](wortava::AppContext& c) { return new DummyTarget(c, id); });
         DummyTarget::loadedName.clear();
         DummyTarget::loads = 0;
-        menu = static_cast<MenuScreen*>(ScreenRegistry::openFirst(ScreenId::Menu));
+        menu = static_cast<MenuScreen*>(context.screens.openFirst(ScreenId::Menu));
         ASSERT_NE(menu, nullptr);
     }
-    void TearDown() override {
-        closeAll();
-        services().messageBoxes = nullptr;
-    }
+    void TearDown() override { closeAll(context); }
 
     static inline std::shared_ptr<const AccessSettings> access;
     ScriptedMessageBoxes boxes;
     MenuScreen* menu = nullptr;
+    AppContext context;
 };
 
 TEST_F(MenuTest, WindowAsLaidOut) {
@@ -311,11 +315,12 @@ TEST_F(MenuTest, PasswordBoxMasksEveryCharacterWithAsterisk) {
 }
 
 TEST_F(MenuTest, BrokenOrMissingSettingsNeverShowTheAccess) {
-    closeAll();
+    closeAll(context);
     for (auto settings : {std::shared_ptr<const AccessSettings>(),
                           std::make_shared<const AccessSettings>(AccessSettings())}) {
-        ScreenRegistry::setFactory(ScreenId::Menu, [settings] { return new MenuScreen(settings); });
-        auto* m = static_cast<MenuScreen*>(ScreenRegistry::openFirst(ScreenId::Menu));
+        context.screens.setFactory(
+            ScreenId::Menu, [settings](wortava::AppContext& c) { return new MenuScreen(c, settings); });
+        auto* m = static_cast<MenuScreen*>(context.screens.openFirst(ScreenId::Menu));
         ASSERT_NE(m, nullptr);
         for (const char* name : {"Schulleiterin", ""}) {
             m->txtname->setText(name);
@@ -323,20 +328,21 @@ TEST_F(MenuTest, BrokenOrMissingSettingsNeverShowTheAccess) {
         }
         m->txtkennwort->setText("Tafelbuk");
         EXPECT_FALSE(m->cmddb->isEnabled());
-        closeAll();
+        closeAll(context);
     }
 }
 
 TEST_F(MenuTest, AnUntrustedSystemFileShowsWhyTheEditorStaysLocked) {
-    closeAll();
+    closeAll(context);
     QTemporaryDir dir;
     const QString system = dir.filePath(QStringLiteral("system.conf"));
     ASSERT_TRUE(access->writeFile(system, false));
     ASSERT_TRUE(QFile::setPermissions(system, QFile::permissions(system) | QFileDevice::WriteOther));
     const auto settings = std::make_shared<const AccessSettings>(
         AccessSettings::load({system, dir.filePath(QStringLiteral("user.conf")), ::getuid()}));
-    ScreenRegistry::setFactory(ScreenId::Menu, [settings] { return new MenuScreen(settings); });
-    auto* m = static_cast<MenuScreen*>(ScreenRegistry::openFirst(ScreenId::Menu));
+    context.screens.setFactory(ScreenId::Menu,
+                               [settings](wortava::AppContext& c) { return new MenuScreen(c, settings); });
+    auto* m = static_cast<MenuScreen*>(context.screens.openFirst(ScreenId::Menu));
     ASSERT_NE(m, nullptr);
     boxes.clear();
     type(m->txtname, "Schulleiterin");
@@ -362,12 +368,12 @@ TEST_F(MenuTest, EmptyNameIsRefusedByEveryQuizButton) {
         EXPECT_EQ(boxes.shown()[0].caption, "Eingabe fehlt.");
         EXPECT_EQ(boxes.shown()[0].buttons, MessageButtons::Ok);
         EXPECT_EQ(menu->focusWidget(), menu->txtname) << "the name can be typed at once";
-        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+        EXPECT_EQ(context.screens.find(ScreenId::Menu), menu);
         EXPECT_EQ(menu->txtname->text(), "");
         EXPECT_EQ(menu->accessState(), State::Hidden);
     }
     EXPECT_EQ(DummyTarget::loads, 0);
-    EXPECT_EQ(ScreenRegistry::openCount(), 1);
+    EXPECT_EQ(context.screens.openCount(), 1);
 }
 
 struct NameCase {
@@ -390,8 +396,8 @@ TEST_P(LearnerNames, ReachTheQuizExactlyAsTyped) {
                    {"cmdzeiten", ScreenId::Zeiten}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.button);
-        if (!ScreenRegistry::find(ScreenId::Menu))
-            menu = static_cast<MenuScreen*>(ScreenRegistry::openFirst(ScreenId::Menu));
+        if (!context.screens.find(ScreenId::Menu))
+            menu = static_cast<MenuScreen*>(context.screens.openFirst(ScreenId::Menu));
         QPointer<MenuScreen> open = menu;
         menu->txtname->setText(GetParam().name);
         menu->findChild<QPushButton*>(b.button)->click();
@@ -399,11 +405,11 @@ TEST_P(LearnerNames, ReachTheQuizExactlyAsTyped) {
         EXPECT_EQ(DummyTarget::loadedFor, b.target);
         EXPECT_EQ(DummyTarget::loadedName, GetParam().name);
         // The menu is closed and gone; only the quiz is open.
-        EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr);
+        EXPECT_EQ(context.screens.find(ScreenId::Menu), nullptr);
         flushDeletes();
         EXPECT_TRUE(open.isNull());
-        EXPECT_NE(ScreenRegistry::find(b.target), nullptr);
-        closeAll();
+        EXPECT_NE(context.screens.find(b.target), nullptr);
+        closeAll(context);
     }
 }
 
@@ -444,17 +450,18 @@ TEST_F(MenuTest, EnterAndEscapePressNothing) {
     }
     EXPECT_EQ(DummyTarget::loads, 0);
     EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), menu);
+    EXPECT_EQ(context.screens.find(ScreenId::Menu), menu);
     EXPECT_EQ(menu->accessState(), State::Unlocked);
 }
 
 TEST_F(MenuTest, EditorButtonOpensTheEditor) {
     type(menu->txtname, "Schulleiterin");
     type(menu->txtkennwort, "Tafelbuk");
-    menu->cmddb->click();
+    // A real click: the pending check of the typed password is settled before the button sees it.
+    QTest::mouseClick(menu->cmddb, Qt::LeftButton);
     EXPECT_EQ(DummyTarget::loadedFor, ScreenId::Editor);
-    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr);
-    EXPECT_NE(ScreenRegistry::find(ScreenId::Editor), nullptr);
+    EXPECT_EQ(context.screens.find(ScreenId::Menu), nullptr);
+    EXPECT_NE(context.screens.find(ScreenId::Editor), nullptr);
 }
 
 TEST_F(MenuTest, ReopenedMenuStartsFromItsLayout) {
@@ -463,7 +470,7 @@ TEST_F(MenuTest, ReopenedMenuStartsFromItsLayout) {
     menu->cmdzeiten->click();
     flushDeletes();
     auto* again =
-        static_cast<MenuScreen*>(screenSwitch(ScreenRegistry::find(ScreenId::Zeiten), ScreenId::Menu));
+        static_cast<MenuScreen*>(screenSwitch(context.screens.find(ScreenId::Zeiten), ScreenId::Menu));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->txtname->text(), "");
     EXPECT_EQ(again->txtkennwort->text(), "");
@@ -471,3 +478,76 @@ TEST_F(MenuTest, ReopenedMenuStartsFromItsLayout) {
 }
 
 } // namespace
+
+// The hash runs off the key handler; a click right after the last key must still see the check of
+// exactly the text shown, whether the worker has not begun it, is in it or is done with it.
+TEST_F(MenuTest, AClickRightAfterTheLastKeyActsOnTheCheckOfTheTextShown) {
+    enum class Worker { NotBegun, Checking, DoneNotDelivered };
+    struct Case {
+        const char* name;
+        Worker worker;
+        const char* typed;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"not begun, right", Worker::NotBegun, "Tafelbuk", true},
+        {"not begun, wrong", Worker::NotBegun, "Tafelbux", false},
+        {"checking, right", Worker::Checking, "Tafelbuk", true},
+        {"checking, wrong", Worker::Checking, "Tafelbux", false},
+        {"done, right", Worker::DoneNotDelivered, "Tafelbuk", true},
+        {"done, wrong", Worker::DoneNotDelivered, "Tafelbux", false},
+        // The right password, then one key more: the earlier success must not let it through.
+        {"one key too many", Worker::DoneNotDelivered, "Tafelbukk", false},
+    };
+    const Qt::HANDLE windowThread = QThread::currentThreadId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAll(context);
+        menu = static_cast<MenuScreen*>(context.screens.openFirst(ScreenId::Menu));
+        ASSERT_NE(menu, nullptr);
+        DummyTarget::loads = 0;
+        const QByteArray typed(c.typed);
+        const QByteArray held = c.worker == Worker::NotBegun ? typed.left(typed.size() - 1) : typed;
+        std::latch entered(1), release(1), lastDone(1);
+        std::atomic<bool> hashedOnKey = false;
+        menu->setPasswordMatcher([&](QByteArrayView pw) {
+            const bool onWindow = QThread::currentThreadId() == windowThread;
+            const bool match = access->matchesPasswordUtf8(pw);
+            if (onWindow && pw != typed)
+                hashedOnKey = true;
+            if (!onWindow && pw == held && c.worker != Worker::DoneNotDelivered) {
+                entered.count_down();
+                release.wait();
+            }
+            if (pw == typed)
+                lastDone.count_down();
+            return match;
+        });
+        type(menu->txtname, "Schulleiterin");
+        std::thread releaser;
+        if (c.worker == Worker::NotBegun) {
+            type(menu->txtkennwort, QString::fromLatin1(held));
+            entered.wait(); // the worker is busy with the text before the last key
+            type(menu->txtkennwort, QString::fromLatin1(typed.right(1)));
+        } else {
+            type(menu->txtkennwort, QString::fromLatin1(typed));
+            if (c.worker == Worker::Checking) {
+                entered.wait(); // the worker is in the hash of the text shown
+                // Let go before or after the click begins to wait for it: either way is right.
+                releaser = std::thread([&] { release.count_down(); });
+            } else
+                lastDone.wait(); // its result is queued behind the click
+        }
+        EXPECT_EQ(menu->txtkennwort->displayText(), QString(typed.size(), QLatin1Char('*')));
+        QTest::mouseClick(menu->cmddb, Qt::LeftButton);
+        if (c.worker == Worker::NotBegun)
+            release.count_down();
+        if (releaser.joinable())
+            releaser.join();
+        EXPECT_FALSE(hashedOnKey) << "a key's handler ran the hash";
+        EXPECT_EQ(DummyTarget::loads, c.opens ? 1 : 0);
+        EXPECT_EQ(context.screens.find(ScreenId::Editor) != nullptr, c.opens);
+        EXPECT_EQ(context.screens.find(ScreenId::Menu) == nullptr, c.opens);
+        flushDeletes();
+    }
+}

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
+#include "platform/AppContext.h"
 #include "platform/Controls.h"
-#include "platform/MessageBoxes.h"
 #include "shell/StartScreen.h"
 
 #include <QAccessible>
@@ -17,15 +17,15 @@ namespace {
 
 class Target : public Screen {
 public:
-    Target()
-        : Screen(ScreenId::Menu) {}
+    explicit Target(AppContext& context)
+        : Screen(context, ScreenId::Menu) {}
 };
 
 class StartScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ScreenRegistry::setFactory(ScreenId::Menu, [] { return new Target; });
-        start = new StartScreen;
+        context.screens.setFactory(ScreenId::Menu, [](wortava::AppContext& c) { return new Target(c); });
+        start = new StartScreen(context);
         start->load();
         start->show();
     }
@@ -35,6 +35,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     StartScreen* start = nullptr;
+    AppContext context;
 };
 
 TEST_F(StartScreenTest, LayoutAndCredits) {
@@ -73,12 +74,12 @@ TEST_F(StartScreenTest, AClickOnStartOpensTheMenuAndNothingElseDoes) {
     QTest::keyClick(start->lblstart, Qt::Key_Return, Qt::ControlModifier);
     QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString(), true);
     QCoreApplication::sendEvent(start->lblstart, &held);
-    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr) << "no other key, no held key, no other label";
+    EXPECT_EQ(context.screens.find(ScreenId::Menu), nullptr) << "no other key, no held key, no other label";
 
     QPointer<StartScreen> alive = start;
     QTest::mouseClick(start->lblstart, Qt::LeftButton);
-    EXPECT_NE(ScreenRegistry::find(ScreenId::Menu), nullptr);
-    EXPECT_EQ(ScreenRegistry::find(ScreenId::Start), nullptr);
+    EXPECT_NE(context.screens.find(ScreenId::Menu), nullptr);
+    EXPECT_EQ(context.screens.find(ScreenId::Start), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull()) << "the start screen and its timer are gone";
 }
@@ -91,14 +92,14 @@ TEST_F(StartScreenTest, ReturnEnterOrSpaceOnStartOpensTheMenu) {
                                                               {Qt::Key_Space, Qt::NoModifier}};
     for (const auto& [key, modifiers] : keys) {
         if (!start) {
-            start = new StartScreen;
+            start = new StartScreen(context);
             start->load();
             start->show();
         }
         EXPECT_EQ(start->focusWidget(), start->lblstart);
         EXPECT_EQ(start->lblstart->focusPolicy(), Qt::StrongFocus);
         QTest::keyClick(start->lblstart, key, modifiers);
-        Screen* menu = ScreenRegistry::find(ScreenId::Menu);
+        Screen* menu = context.screens.find(ScreenId::Menu);
         ASSERT_NE(menu, nullptr) << "key " << key;
         menu->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -121,8 +122,8 @@ TEST_F(StartScreenTest, StartIsAPushButtonToAScreenReader) {
     EXPECT_TRUE(start->lblstart->autoFillBackground());
 
     actions->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(ScreenRegistry::find(ScreenId::Menu), nullptr) << "pressed once the reader's call has returned";
-    EXPECT_TRUE(QTest::qWaitFor([] { return ScreenRegistry::find(ScreenId::Menu) != nullptr; }, 5000));
+    EXPECT_EQ(context.screens.find(ScreenId::Menu), nullptr) << "pressed once the reader's call has returned";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return context.screens.find(ScreenId::Menu) != nullptr; }, 5000));
 }
 
 TEST_F(StartScreenTest, MinimisedAnywayItComesBackWhereItWas) {

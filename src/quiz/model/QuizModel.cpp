@@ -208,9 +208,11 @@ void QuizModel::endRound() {
 
 SaveJob QuizModel::saveJob() const {
     return [path = ResultsPath, text = log_.text(), counts = RoundCounts{unsavedRight_, unsavedWrong_},
-            mayKeep = !rules_.hasPictures](const LockWaitStarted& onWait) {
+            mayKeep = !rules_.hasPictures,
+            lockWaitMs = static_cast<int>(lockWait_.count())](const LockWaitStarted& onWait) {
         SaveOutcome outcome;
-        outcome.stored = appendRound(path, text, counts, &outcome.error, &outcome.journalError, onWait);
+        outcome.stored =
+            appendRound(path, text, counts, &outcome.error, &outcome.journalError, onWait, lockWaitMs);
         if (!outcome.stored && mayKeep)
             outcome.canKeepPending = canKeepPending(path);
         return outcome;

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -68,6 +69,8 @@ public:
 
     // The folder that holds "bilder" and "auswertung"; set before open().
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+    // How long the round's save waits for another PC's lock on the results file.
+    void setResultsLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
     // Opens the question table read-only at its first record. Throws store::StoreError; the cursor
     // tells whether it opened (an empty table does).
     void open(const QString& databasePath);
@@ -134,6 +137,7 @@ private:
     store::RecordCursor cursor_;
     EvaluationLog log_;
     QString programFolder_;
+    std::chrono::milliseconds lockWait_{kResultsLockWaitMs};
     QString caption_;
     QString question_;
     QString shown_[2];

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -97,8 +96,6 @@ QString linkReason(const QString& path) {
     return QStringLiteral("„%1“ ist eine Verknüpfung, keine Ergebnisdatei").arg(path);
 }
 
-std::atomic<int> g_lockWaitMs{kResultsLockWaitMs};
-
 // Does nothing: its only purpose is that the timer's signal interrupts the waiting fcntl.
 extern "C" void lockTimerTick(int) {}
 
@@ -167,10 +164,6 @@ bool lockWholeFile(int fd, int waitMs, const LockWaitStarted& onWait) {
 }
 
 } // namespace
-
-void setResultsLockWait(int milliseconds) {
-    g_lockWaitMs.store(milliseconds);
-}
 
 namespace {
 
@@ -438,7 +431,8 @@ int openPending(const QString& path, bool create, QString* error) {
             return -1;
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        if (!lockWholeFile(fd, g_lockWaitMs.load(), {})) {
+        // The pupil's own file: only their own other sessions may hold it.
+        if (!lockWholeFile(fd, kResultsLockWaitMs, {})) {
             const int code = errno;
             ::close(fd);
             fail(error, QStringLiteral("Sperren der aufgehobenen Runden"), code);
@@ -533,7 +527,7 @@ bool storePending(int resultsFd, const QString& resultsPath, QString* error, QSt
 }
 
 bool appendLocked(const QString& path, const QString& log, const RoundCounts* counts, QString* error,
-                  QString* journalError, const LockWaitStarted& onWait) {
+                  QString* journalError, const LockWaitStarted& onWait, int lockWaitMs) {
     // Read too, so a pending round's earlier append can be recognised; a file we may only write
     // to is still written.
     int fd = counts ? openForAppend(path, nullptr, O_RDWR) : -1;
@@ -543,7 +537,7 @@ bool appendLocked(const QString& path, const QString& log, const RoundCounts* co
         return false;
     // Pupils on other machines may append to the same file on a share at the same moment; the
     // lock covers the append, its cut-back and the journal line.
-    if (!lockWholeFile(fd, g_lockWaitMs.load(), onWait)) {
+    if (!lockWholeFile(fd, lockWaitMs, onWait)) {
         const int code = errno;
         ::close(fd);
         return fail(error, QStringLiteral("Sperren"), code);
@@ -668,13 +662,13 @@ QDateTime journalTime() {
 }
 
 bool appendToResultsFile(const QString& path, const QString& log, QString* error,
-                         const LockWaitStarted& onWait) {
-    return appendLocked(path, log, nullptr, error, nullptr, onWait);
+                         const LockWaitStarted& onWait, int lockWaitMs) {
+    return appendLocked(path, log, nullptr, error, nullptr, onWait, lockWaitMs);
 }
 
 bool appendRound(const QString& path, const QString& log, RoundCounts counts, QString* error,
-                 QString* journalError, const LockWaitStarted& onWait) {
-    return appendLocked(path, log, &counts, error, journalError, onWait);
+                 QString* journalError, const LockWaitStarted& onWait, int lockWaitMs) {
+    return appendLocked(path, log, &counts, error, journalError, onWait, lockWaitMs);
 }
 
 } // namespace wortava::quiz

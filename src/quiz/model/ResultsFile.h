@@ -31,13 +31,15 @@ bool appendBlock(int fd, const QByteArray& bytes, QString* error = nullptr);
 // Called once, on the appending thread, when someone else holds the file's lock and the append
 // begins to wait for it.
 using LockWaitStarted = std::function<void()>;
+// How long an append waits, by default, for another machine's lock on the same file.
+constexpr int kResultsLockWaitMs = 5000;
 
 // Appends the log and one CR LF to the file in one write, as Windows-1252, and flushes it to disk
 // before returning. The append and any cut-back hold a whole-file fcntl lock; a lock not granted
-// within the lock wait is a failure. The file is never truncated below its earlier length.
+// within lockWaitMs is a failure. The file is never truncated below its earlier length.
 // Returns false, with a reason in *error, when nothing could be stored.
 bool appendToResultsFile(const QString& path, const QString& log, QString* error = nullptr,
-                         const LockWaitStarted& onWait = {});
+                         const LockWaitStarted& onWait = {}, int lockWaitMs = kResultsLockWaitMs);
 
 // The round journal of a results file: "Lena_Grammatik.txt" keeps its dates in "Lena_Grammatik.log"
 // beside it (a name that does not end in ".txt" gets ".log" added). Each line, in UTF-8:
@@ -61,7 +63,8 @@ struct RoundCounts {
 // cannot be written leaves the stored block as it is and is told in *journalError; a torn line
 // (of this write or of an earlier crash) is cut back.
 bool appendRound(const QString& path, const QString& log, RoundCounts counts, QString* error,
-                 QString* journalError, const LockWaitStarted& onWait = {});
+                 QString* journalError, const LockWaitStarted& onWait = {},
+                 int lockWaitMs = kResultsLockWaitMs);
 
 // A round the results file did not take, kept in the pupil's own data folder
 // (<XDG data home>/Wortava/ausstehend, mode 0700) until the file takes it: one pending file per results
@@ -78,9 +81,5 @@ bool keepPending(const QString& resultsPath, const QString& log, RoundCounts cou
                  const QDateTime& playedAt, QString* error = nullptr);
 // The journal clock's time now.
 QDateTime journalTime();
-
-// How long an append waits for another machine's lock on the same file.
-constexpr int kResultsLockWaitMs = 5000;
-void setResultsLockWait(int milliseconds);
 
 } // namespace wortava::quiz

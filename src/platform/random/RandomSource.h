@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <random>
 
 namespace wortava {
@@ -24,20 +23,6 @@ public:
 
 private:
     std::mt19937 engine_{5489u};
-};
-
-// Returns prepared draws in order, then 0.
-class ScriptedRandomSource final : public RandomSource {
-public:
-    void seedFromTimeOfDay() override { ++seeds; }
-    float next() override;
-    void push(float r) { draws_.push_back(r); }
-    void clear() { draws_.clear(); }
-    std::size_t remaining() const { return draws_.size(); }
-    int seeds = 0;
-
-private:
-    std::deque<float> draws_;
 };
 
 } // namespace wortava

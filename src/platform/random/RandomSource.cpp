@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "platform/RandomSource.h"
+#include "platform/random/RandomSource.h"
 
 #include <QTime>
 
@@ -11,14 +11,6 @@ void ClockRandomSource::seedFromTimeOfDay() {
 
 float ClockRandomSource::next() {
     return static_cast<float>(engine_() >> 8) * (1.0f / 16777216.0f);
-}
-
-float ScriptedRandomSource::next() {
-    if (draws_.empty())
-        return 0.0f;
-    const float r = draws_.front();
-    draws_.pop_front();
-    return r;
 }
 
 } // namespace wortava
