@@ -126,7 +126,9 @@ for page in /usr/share/man/man1/wortava*.1.gz; do
     while IFS= read -r option; do
         grep -qF -- "$option" <<<"$rendered" || fail "$page lacks $option of $tool --help"
     done < <(env -u DISPLAY "$tool" --help 2>/dev/null | grep -oE '^  (-[a-z], )?--?[a-z-]+' | sed 's/^ *//')
-    awk '/^OPTIONEN/ {o = 1; next} /^[^ ]/ {o = 0} o && /^       -/ {h = $0; getline; if ($0 !~ /[^ ]/) {print h; exit 1}}' \
+    # A short option ("--ja") has its text on its own line's right, a longer one on the next line.
+    awk '/^OPTIONEN/ {o = 1; next} /^[^ ]/ {o = 0}
+         o && /^       -/ && !/^       -.*[^ ]   +[^ ]/ {h = $0; getline; if ($0 !~ /[^ ]/) {print h; exit 1}}' \
         <<<"$rendered" || fail "$page has an option heading without text"
 done
 env -u DISPLAY -u WAYLAND_DISPLAY wortava --help 2>/dev/null | grep -q '^Aufruf: wortava' || fail "wortava --help without a display"
