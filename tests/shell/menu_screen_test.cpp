@@ -548,6 +548,8 @@ TEST_F(MenuTest, AClickRightAfterTheLastKeyActsOnTheCheckOfTheTextShown) {
         EXPECT_EQ(DummyTarget::loads, c.opens ? 1 : 0);
         EXPECT_EQ(context.screens.find(ScreenId::Editor) != nullptr, c.opens);
         EXPECT_EQ(context.screens.find(ScreenId::Menu) == nullptr, c.opens);
-        flushDeletes();
+        // The menu's worker may still be in the matcher, which uses this case's locals: the menu (and
+        // with it the worker) goes before they do.
+        closeAll(context);
     }
 }
