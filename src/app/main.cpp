@@ -143,6 +143,10 @@ int main(int argc, char** argv) {
                        [](AppContext& c) { return new quiz::QuizScreen(c, quiz::kTenses); });
     screens.setFactory(ScreenId::Editor, [](AppContext& c) { return new EditorScreen(c); });
 
+    // Until the dialog font follows after the first paint, the application font is the face of
+    // "Start": Qt lays out the empty text document of a label that takes the focus in the
+    // application font before the label's own, and would open a face for it that nothing shows.
+    QApplication::setFont(StartScreen::startFont());
     Screen* start = screens.openFirst(ScreenId::Start);
     if (!start)
         return 1;

@@ -31,9 +31,12 @@ bool hasWaylandPlugin() {
          QString::fromLocal8Bit(qgetenv("QT_PLUGIN_PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
         folders << p + QStringLiteral("/platforms");
     folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    // Compared by hand: a name filter would build a regular expression, whose engine alone adds
+    // half a megabyte to the start's memory.
     for (const QString& folder : folders)
-        if (!QDir(folder).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty())
-            return true;
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            if (name.startsWith(QLatin1String("libqwayland")) && name.endsWith(QLatin1String(".so")))
+                return true;
     return false;
 }
 
@@ -76,7 +79,8 @@ DisplayEnvironment DisplayEnvironment::current(int argc, char** argv) {
     env.display = qgetenv("DISPLAY");
     env.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
     env.waylandSocket = hasWaylandSocket(env.waylandDisplay);
-    env.waylandPlugin = hasWaylandPlugin();
+    // Only asked for where a compositor is there: without one the plugin decides nothing.
+    env.waylandPlugin = env.waylandSocket && hasWaylandPlugin();
     return env;
 }
 

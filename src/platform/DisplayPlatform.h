@@ -17,7 +17,8 @@ struct DisplayEnvironment {
     QByteArray display;            // DISPLAY
     QByteArray waylandDisplay;     // WAYLAND_DISPLAY
     bool waylandSocket = false;    // the compositor's socket is there
-    bool waylandPlugin = false;    // Qt's Wayland platform plugin (qt6-wayland) is installed
+    bool waylandPlugin = false;    // Qt's Wayland platform plugin (qt6-wayland) is installed; looked
+                                   // for only where the socket is there
 
     static DisplayEnvironment current(int argc, char** argv);
 };

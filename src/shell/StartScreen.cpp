@@ -40,7 +40,7 @@ StartScreen::StartScreen(AppContext& context)
 
     lblstart = new PushLabel(this, QStringLiteral("lblstart"), QStringLiteral("Start"),
                              twipsRect(2880, 2760, 615, 375));
-    lblstart->setFont(windowsFont(QStringLiteral("MS Sans Serif"), 12, true));
+    lblstart->setFont(startFont());
     lblstart->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblstart->setOpaqueBackground(QColor(255, 255, 255));
     lblstart->setTextColor(kSilver);
@@ -58,6 +58,10 @@ StartScreen::StartScreen(AppContext& context)
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &StartScreen::onTick);
     Timer1->start();
+}
+
+QFont StartScreen::startFont() {
+    return windowsFont(QStringLiteral("MS Sans Serif"), 12, true);
 }
 
 void StartScreen::load() {

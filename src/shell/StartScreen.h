@@ -4,6 +4,7 @@
 #include "platform/Screens.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
 #include <QTimer>
 #include <future>
@@ -31,6 +32,8 @@ public:
     QTimer* Timer1;
 
     static const QColor kSilver;
+    // The face of "Start".
+    static QFont startFont();
 
 protected:
     void showEvent(QShowEvent* event) override;
