@@ -304,22 +304,23 @@ struct Pending {
 // has as many right and wrong answer lines as the counts say. Other lines are let through: a
 // question from an old database may hold a line break of its own.
 bool isResultsBlock(const QByteArray& block, RoundCounts counts) {
-    const QByteArray header = QByteArray(results::kHeaderLine) + results::kLineEnd;
+    const QByteArray header = QByteArray(store::results::kHeaderLine) + store::results::kLineEnd;
     if (!block.endsWith("\r\n") || block.contains('\0') ||
         !(block.startsWith(header) || block.startsWith("\r\n")))
         return false;
     const auto literal = [](const char* text) { return QRegularExpression::escape(QLatin1String(text)); };
     static const QRegularExpression answer(
-        literal(results::kSeparator) + QLatin1Char('(') + literal(results::kRight) + QLatin1Char('|') +
-        literal(results::kWrong) + QLatin1Char(')') + literal(results::kSeparator) +
-        literal(results::kNumberWord) + QStringLiteral(" ?[0-9]+$"));
+        literal(store::results::kSeparator) + QLatin1Char('(') + literal(store::results::kRight) +
+        QLatin1Char('|') + literal(store::results::kWrong) + QLatin1Char(')') +
+        literal(store::results::kSeparator) + literal(store::results::kNumberWord) +
+        QStringLiteral(" ?[0-9]+$"));
     int right = 0;
     int wrong = 0;
     for (const QByteArray& line : block.chopped(2).split('\n')) {
         const QRegularExpressionMatch m =
             answer.match(QString::fromLatin1(line.endsWith('\r') ? line.chopped(1) : line));
         if (m.hasMatch())
-            ++(m.captured(1) == QLatin1String(results::kRight) ? right : wrong);
+            ++(m.captured(1) == QLatin1String(store::results::kRight) ? right : wrong);
     }
     return right + wrong > 0 && right == counts.right && wrong == counts.wrong;
 }
@@ -555,7 +556,7 @@ bool appendLocked(const QString& path, const QString& log, const RoundCounts* co
 } // namespace
 
 QString journalPath(const QString& resultsPath) {
-    return results::journalName(resultsPath);
+    return store::results::journalName(resultsPath);
 }
 
 QByteArray journalLine(const QDateTime& when, const QString& resultsFileName, qint64 offset, qint64 length,
