@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: EUPL-1.2
 """Fails when an include crosses a layer upwards or a tool includes a screen library.
 
-Usage: check_includes.py <source folder> [<links file>] [<QtGui header folder> <QtWidgets header folder>].
+Usage: check_includes.py <source folder> <links file> [<QtGui header folder> <QtWidgets header folder>].
 Every quoted include of src/ and tools/ that names a library folder ("store/...",
 "platform/pictures/...") must be one its layer may use. Given Qt's header folders, the Core-only
 libraries may include no Qt Gui or Widgets header, and the picture libraries and the tools no
@@ -17,21 +17,21 @@ import pathlib
 import re
 import sys
 
-# What each library may include besides itself.
+# What each library may include besides itself: what its targets link (the test checks it).
 ALLOWED = {
     "platform/text": set(),
     "platform/access": set(),
+    "platform/random": set(),
     "platform/pictures/wmf": {"platform/text"},
     "platform/pictures": {"platform/text", "platform/pictures/wmf"},
-    "platform/random": set(),
-    "platform": {"platform/text", "platform/access", "platform/pictures", "platform/random"},
+    "platform": {"platform/text", "platform/random"},
     "store": {"platform/text"},
-    "shell": {"platform", "platform/access", "store"},
+    "shell": {"platform", "platform/text", "platform/access", "platform/random", "store"},
     "quiz/model": {"platform/text", "platform/pictures", "store"},
     "quiz": {"platform", "platform/text", "platform/pictures", "platform/random", "store", "quiz/model"},
-    "editor": {"platform", "platform/text", "platform/pictures", "store"},
-    "app": {"platform", "platform/access", "platform/pictures", "platform/random", "store", "shell", "quiz",
-            "quiz/model", "editor"},
+    "editor": {"platform", "platform/text", "platform/pictures", "platform/random", "store"},
+    "app": {"platform", "platform/text", "platform/access", "platform/pictures", "platform/random", "store",
+            "shell", "quiz", "quiz/model", "editor"},
 }
 # Command-line tools never reach a Widgets library.
 TOOLS = {"platform/text", "platform/access", "platform/pictures", "platform/pictures/wmf", "store"}
@@ -93,11 +93,10 @@ def table_faults(links_path):
 
 
 def main():
-    args = sys.argv[1:]
-    root = pathlib.Path(args.pop(0))
-    faults = table_faults(args.pop(0)) if args and args[0].endswith(".txt") else []
-    gui = set(p.name for p in pathlib.Path(args[0]).iterdir()) if len(args) > 1 else set()
-    widgets = set(p.name for p in pathlib.Path(args[1]).iterdir()) if len(args) > 1 else set()
+    root = pathlib.Path(sys.argv[1])
+    faults = table_faults(sys.argv[2])
+    gui = set(p.name for p in pathlib.Path(sys.argv[3]).iterdir()) if len(sys.argv) > 4 else set()
+    widgets = set(p.name for p in pathlib.Path(sys.argv[4]).iterdir()) if len(sys.argv) > 4 else set()
     sources = [p for d in ("src", "tools", "bench", "fuzz") for p in (root / d).rglob("*")
                if p.suffix in (".cpp", ".h")]
     for source in sources:
