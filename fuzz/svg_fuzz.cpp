@@ -2,7 +2,7 @@
 // Takes any input as an SVG: the cleaning step and the work count, and when the count allows it, Qt's
 // drawing at the natural size up to 1024 pixels a side. An input within the work budget that draws for
 // longer than the fuzzer's time-out is a finding, as is any crash.
-#include "platform/wmf/PictureFormats.h"
+#include "platform/pictures/PictureFormats.h"
 
 #include <QGuiApplication>
 

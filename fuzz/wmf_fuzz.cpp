@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 // Parses any input as a metafile and, when it parses, draws it into a small image.
-#include "platform/wmf/Render.h"
+#include "platform/pictures/wmf/Render.h"
 
 #include <QGuiApplication>
 

@@ -36,11 +36,9 @@ bool makeDb(const QString& path, const QList<Question>& spelling) {
     sqlite3_exec(db, wortava::store::schemaSql().toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(
-        db,
-        "INSERT INTO \"rechtschreibung\" (\"Frage\", \"falsche Antwort\", \"richtige Antwort\", "
-        "\"Schwierigkeitsgrad\", \"Bild\") VALUES (?, ?, ?, 'leicht', ?)",
-        -1, &st, nullptr);
+    const QByteArray insert =
+        wortava::store::insertQuestionSql(wortava::store::QuestionTable::Rechtschreibung);
+    sqlite3_prepare_v2(db, insert.constData(), -1, &st, nullptr);
     for (const Question& q : spelling) {
         sqlite3_reset(st);
         const QByteArray f = q.frage.toUtf8(), w = q.falsch.toUtf8(), r = q.richtig.toUtf8(),
@@ -48,7 +46,8 @@ bool makeDb(const QString& path, const QList<Question>& spelling) {
         sqlite3_bind_text(st, 1, f.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, w.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 3, r.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, b.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, "leicht", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 5, b.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_step(st);
     }
     sqlite3_finalize(st);

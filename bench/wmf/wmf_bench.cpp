@@ -2,7 +2,7 @@
 // Renders every shared sample metafile at its natural size, in process and as a command, and runs
 // libwmf's wmf2gd on the same files for comparison. Prints the time ratios at the end, as
 // ours/baseline with wmf2gd run once per file as the baseline (goal for the one-call command: 0.3).
-#include "platform/wmf/Render.h"
+#include "platform/pictures/wmf/Render.h"
 
 #include <QDirIterator>
 #include <QFile>

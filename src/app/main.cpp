@@ -9,8 +9,8 @@
 #include "platform/Screens.h"
 #include "platform/SystemColors.h"
 #include "platform/access/AccessSettings.h"
+#include "platform/pictures/PictureRequest.h"
 #include "platform/random/RandomSource.h"
-#include "platform/wmf/PictureRequest.h"
 #include "quiz/QuizScreen.h"
 #include "shell/ConversionProgress.h"
 #include "shell/MenuScreen.h"
@@ -181,5 +181,5 @@ int main(int argc, char** argv) {
     // A start screen that is never painted (say, it opened minimised) must not keep it from running.
     QTimer::singleShot(1000, qApp, deferred);
     // A picture worker still drawing when the last window has closed must not keep the program alive.
-    return PictureRequest::endProgram(QApplication::exec());
+    return pictures::PictureRequest::endProgram(QApplication::exec());
 }

@@ -8,10 +8,10 @@
 #include "platform/MessageBoxes.h"
 #include "platform/SystemColors.h"
 #include "platform/Twips.h"
-#include "platform/wmf/Picture.h"
-#include "platform/wmf/PictureLookup.h"
-#include "platform/wmf/PictureRequest.h"
-#include "platform/wmf/PictureSlot.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/PictureLookup.h"
+#include "platform/pictures/PictureRequest.h"
+#include "platform/pictures/PictureSlot.h"
 #include "store/StoreError.h"
 
 #include <QDir>
@@ -106,7 +106,7 @@ PicturePreview::~PicturePreview() {
 
 QFileDialog* PicturePreview::makeFileDialog(QWidget* parent) {
     QStringList patterns;
-    for (const QString& ending : questionPictureEndings())
+    for (const QString& ending : pictures::questionPictureEndings())
         patterns << QLatin1Char('*') + ending;
     // Qt's own dialog matches the patterns whatever the case of the name; it also takes the preview.
     auto* dialog = new QFileDialog(parent, kCaption, dialogStartFolder(),
@@ -122,7 +122,7 @@ QFileDialog* PicturePreview::makeFileDialog(QWidget* parent) {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
         grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
     // One request at a time; the newest selection wins.
-    auto* pending = new QPointer<PictureRequest>;
+    auto* pending = new QPointer<pictures::PictureRequest>;
     connect(dialog, &QObject::destroyed, dialog, [pending] {
         if (*pending)
             (*pending)->cancel();
@@ -136,13 +136,14 @@ QFileDialog* PicturePreview::makeFileDialog(QWidget* parent) {
         preview->clear();
         if (!QFileInfo(path).isFile())
             return;
-        PictureOptions options;
+        pictures::PictureOptions options;
         options.devicePixelRatio = preview->devicePixelRatioF();
         options.fitInto = QSize(kDialogPreviewPx, kDialogPreviewPx);
         options.shown = isMetafileName(path) ? options.fitInto : QSize();
-        auto* request = new PictureRequest(path, options, PictureRequest::kDefaultDeadline, preview);
+        auto* request =
+            new pictures::PictureRequest(path, options, pictures::PictureRequest::kDefaultDeadline, preview);
         *pending = request;
-        connect(request, &PictureRequest::finished, preview,
+        connect(request, &pictures::PictureRequest::finished, preview,
                 [preview, request](const QImage& image, const QString& error) {
                     if (image.isNull())
                         preview->setText(QStringLiteral("Kein Bild: %1").arg(error));
@@ -191,9 +192,9 @@ void PicturePreview::requestName() {
     typing_.stop();
     const QString name = nameBox_->text();
     requested_ = name;
-    const PictureFile file = findQuestionPicture(pictureFolder(), name);
+    const pictures::PictureFile file = pictures::findQuestionPicture(pictureFolder(), name);
     if (!file.found) {
-        request(QString(), missingPictureReason(name));
+        request(QString(), pictures::missingPictureReason(name));
         return;
     }
     QString line = file.shown;
@@ -206,25 +207,25 @@ void PicturePreview::requestName() {
 // An empty `path`: the placeholder, with `line` saying why.
 void PicturePreview::request(const QString& path, const QString& line) {
     if (!slot_) {
-        slot_ = std::make_unique<PictureSlot>();
-        connect(slot_.get(), &PictureSlot::shown, this,
-                [this](const QImage& image, PictureSlot::Shows shows, const QString& error) {
+        slot_ = std::make_unique<pictures::PictureSlot>();
+        connect(slot_.get(), &pictures::PictureSlot::shown, this,
+                [this](const QImage& image, pictures::PictureSlot::Shows shows, const QString& error) {
                     const QString said =
                         error.isEmpty()
                             ? line_
                             : QStringLiteral("%1 kann nicht gezeigt werden: %2").arg(line_, error);
-                    if (shows == PictureSlot::Shows::Nothing) {
+                    if (shows == pictures::PictureSlot::Shows::Nothing) {
                         imgvorschau->clearPicture();
                         setLine(said + QStringLiteral(" (auch der Platzhalter bilder/unbenannt.bmp fehlt)"));
                     } else {
-                        show(image, said, shows == PictureSlot::Shows::Question && metafile_);
+                        show(image, said, shows == pictures::PictureSlot::Shows::Question && metafile_);
                     }
                     emit shown();
                 });
     }
     line_ = line;
     metafile_ = isMetafileName(path);
-    PictureOptions options;
+    pictures::PictureOptions options;
     options.devicePixelRatio = imgvorschau->devicePixelRatioF();
     // A metafile: what the quiz's box shows of it, and one pixel more to tell one larger than the box.
     // Other pictures come whole, as the quiz shrinks them to fit, so the line can give their size.
@@ -273,7 +274,7 @@ void PicturePreview::show(const QImage& image, const QString& line, bool metafil
 }
 
 QString PicturePreview::cleanBaseName(const QString& baseName) {
-    return cleanPictureBaseName(baseName);
+    return pictures::cleanPictureBaseName(baseName);
 }
 
 QString PicturePreview::copyPicture(const QString& chosen, const QString& target, const QImage& reduced) {
@@ -309,7 +310,7 @@ void PicturePreview::onChoose() {
         return;
     const QFileInfo source(chosen);
     const QString ending = QLatin1Char('.') + source.suffix().toLower();
-    if (!questionPictureEndings().contains(ending) || !source.isFile()) {
+    if (!pictures::questionPictureEndings().contains(ending) || !source.isFile()) {
         context_.messageBoxes().show(
             window_,
             QStringLiteral("„%1“ ist kein Bild, das das Quiz zeigen kann (.wmf, .svg, .png, .jpg).")
@@ -320,11 +321,11 @@ void PicturePreview::onChoose() {
     // Drawn as the quiz would, before anything is copied; a photo far larger than the box comes back
     // already reduced to what is stored.
     const bool reducible = !reducibleFormat(chosen).isEmpty();
-    PictureOptions check;
+    pictures::PictureOptions check;
     check.fitInto = reducible ? QSize(kStoredWidth, kStoredHeight) : QSize();
     check.shown = reducible ? QSize() : QSize(kQuizBoxWidth + 1, kQuizBoxHeight + 1);
     QString error;
-    const QImage drawn = loadPicture(chosen, check, &error);
+    const QImage drawn = pictures::loadPicture(chosen, check, &error);
     if (drawn.isNull()) {
         context_.messageBoxes().show(
             window_,
@@ -345,7 +346,7 @@ void PicturePreview::onChoose() {
     const QImage reduced = reduce ? drawn : QImage();
 
     const QDir folder(pictureFolder());
-    QString base = freePictureBaseName(pictureFolder(), source.completeBaseName(), ending);
+    QString base = pictures::freePictureBaseName(pictureFolder(), source.completeBaseName(), ending);
     QString target = folder.filePath(base + ending);
     const bool same =
         QFileInfo(target).exists() && QFileInfo(target).canonicalFilePath() == source.canonicalFilePath();
@@ -362,8 +363,8 @@ void PicturePreview::onChoose() {
                 text += users == 1
                             ? QStringLiteral(" Es wird auch von 1 weiteren Frage benutzt.")
                             : QStringLiteral(" Es wird auch von %1 weiteren Fragen benutzt.").arg(users);
-            const QString other = freePictureBaseName(pictureFolder(), source.completeBaseName(), ending,
-                                                      [](const QString&) { return false; });
+            const QString other = pictures::freePictureBaseName(pictureFolder(), source.completeBaseName(),
+                                                                ending, [](const QString&) { return false; });
             text += QStringLiteral("\n\nBeide behalten: Das gewählte Bild wird als „%1“ gespeichert.\n"
                                    "Ersetzen: Alle Fragen mit „%2“ zeigen dann das gewählte Bild.")
                         .arg(other + ending, base);

@@ -14,12 +14,15 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace wortava::pictures {
+class PictureSlot;
+} // namespace wortava::pictures
+
 namespace wortava {
 
 class AppContext;
 class EditorModel;
 class PictureBox;
-class PictureSlot;
 
 // The editor's view of a spelling question's picture: the box shows what the quiz's picture box would
 // show for the name in "Bildname" (or the placeholder, with a line saying why), and "Bild wählen …"
@@ -88,7 +91,7 @@ private:
     QString copiedNote_;
     QString line_;          // what the line under the box says of the picture asked for
     bool metafile_ = false; // the picture asked for is a metafile: the quiz shows it unscaled
-    std::unique_ptr<PictureSlot> slot_;
+    std::unique_ptr<pictures::PictureSlot> slot_;
     QTimer typing_;
 };
 

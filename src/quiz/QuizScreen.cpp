@@ -8,8 +8,8 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Twips.h"
 #include "platform/WindowHints.h"
+#include "platform/pictures/PictureSlot.h"
 #include "platform/random/RandomSource.h"
-#include "platform/wmf/PictureSlot.h"
 #include "quiz/PupilTexts.h"
 #include "quiz/model/OffThread.h"
 #include "store/QuestionDatabase.h"
@@ -245,15 +245,16 @@ bool QuizScreen::picturePending() const {
 // when it comes. Without a placeholder the box shows its background; the round goes on.
 void QuizScreen::requestPicture(const PictureWanted& wanted) {
     if (!picture_) {
-        picture_ = std::make_unique<PictureSlot>();
-        QObject::connect(picture_.get(), &PictureSlot::shown, Picture1, [this](const QImage& image) {
-            if (image.isNull())
-                Picture1->clearPicture();
-            else
-                Picture1->setPicture(image);
-        });
+        picture_ = std::make_unique<pictures::PictureSlot>();
+        QObject::connect(picture_.get(), &pictures::PictureSlot::shown, Picture1,
+                         [this](const QImage& image) {
+                             if (image.isNull())
+                                 Picture1->clearPicture();
+                             else
+                                 Picture1->setPicture(image);
+                         });
     }
-    PictureOptions options;
+    pictures::PictureOptions options;
     options.devicePixelRatio = Picture1->devicePixelRatioF();
     options.box = Picture1->size(); // a larger picture fits, a metafile shows its top-left corner
     picture_->request(wanted.placeholder ? QString() : wanted.path, model_.placeholderPath(), options,

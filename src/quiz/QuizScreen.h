@@ -15,9 +15,12 @@ class QPushButton;
 namespace wortava {
 class Label;
 class PictureBox;
-class PictureSlot;
 class RandomSource;
 } // namespace wortava
+
+namespace wortava::pictures {
+class PictureSlot;
+} // namespace wortava::pictures
 
 namespace wortava::quiz {
 
@@ -72,7 +75,7 @@ private:
     QuizModel model_;
     int shownRecords_ = 0;
     // The picture box's slot: the question's picture, else the placeholder, else nothing.
-    std::unique_ptr<PictureSlot> picture_;
+    std::unique_ptr<pictures::PictureSlot> picture_;
     bool centred_ = false;
 };
 

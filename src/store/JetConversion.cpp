@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "store/JetConversion.h"
 
+#include "platform/text/Files.h"
+
 #include "store/JetFile.h"
 #include "store/StoreError.h"
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
-#include "platform/text/Files.h"
-
 #include <QString>
 #include <functional>
 
@@ -36,9 +34,5 @@ QString converterFailureText(const ConverterRun& run, const QString& fileName);
 // Gives the file a second name beside it ("db1-access.mdb", then "-2", "-3" ...), never replacing one:
 // a hard link where the file system has them, else a synced copy. Returns the new path; throws StoreError.
 QString keepOriginal(const QString& path, const QString& scratchFolder);
-
-// The results file of the quiz still calls the shared helpers by these names.
-using wortava::syncFile;
-using wortava::syncFolder;
 
 } // namespace wortava::store

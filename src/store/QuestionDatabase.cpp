@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "store/QuestionDatabase.h"
+
+#include "platform/text/Files.h"
 #include "platform/text/SystemErrors.h"
 
 #include "store/Database.h"

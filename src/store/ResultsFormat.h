@@ -6,7 +6,7 @@
 #include <QLatin1StringView>
 #include <QString>
 
-namespace wortava::results {
+namespace wortava::store::results {
 
 // "Frage: - Richtige Antwort: - gegebene Antwort:" opens a pupil's first round after the quiz opened.
 inline constexpr char kHeaderLine[] = "Frage: - Richtige Antwort: - gegebene Antwort:";
@@ -37,4 +37,4 @@ inline QString journalName(const QString& resultsName) {
     return resultsName + QStringLiteral(".log");
 }
 
-} // namespace wortava::results
+} // namespace wortava::store::results

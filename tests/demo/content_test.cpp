@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 // The shipped demo content: the question database, its pictures, the banner and the window icon.
-#include "platform/wmf/Picture.h"
-#include "platform/wmf/PictureLookup.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/PictureLookup.h"
 #include "store/Questions.h"
 #include "testsupport.h"
 
@@ -97,7 +97,8 @@ TEST_F(DemoDatabase, EveryQuestionIsPlayable) {
             if (t == QuestionTable::Rechtschreibung) {
                 ASSERT_FALSE(r.bildNull);
                 EXPECT_TRUE(baseName.match(r.bild).hasMatch()) << qPrintable(r.bild);
-                EXPECT_TRUE(wortava::findQuestionPicture(kBilder, r.bild).found) << qPrintable(r.bild);
+                EXPECT_TRUE(wortava::pictures::findQuestionPicture(kBilder, r.bild).found)
+                    << qPrintable(r.bild);
             } else {
                 EXPECT_TRUE(r.bildNull);
             }
@@ -193,7 +194,7 @@ TEST(DemoPictures, TodaysFormatsFitTheBoxAndDraw) {
         EXPECT_FALSE(QFileInfo::exists(bilder.filePath(QFileInfo(name).completeBaseName() + ".wmf")))
             << "a metafile of the same name would be shown instead";
         QString error;
-        const QImage image = wortava::loadPicture(bilder.filePath(name), 1.0, &error);
+        const QImage image = wortava::pictures::loadPicture(bilder.filePath(name), 1.0, &error);
         ASSERT_FALSE(image.isNull()) << qPrintable(error);
         EXPECT_LE(image.deviceIndependentSize().width(), 193);
         EXPECT_LE(image.deviceIndependentSize().height(), 233);

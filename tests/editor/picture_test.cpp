@@ -9,7 +9,7 @@
 #include "platform/AppContext.h"
 #include "platform/Controls.h"
 #include "platform/MessageBoxes.h"
-#include "platform/wmf/PictureRequest.h"
+#include "platform/pictures/PictureRequest.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -99,8 +99,8 @@ protected:
     void TearDown() override {
         delete editor;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(PictureRequest::waitForWorkers(20s));
-        context.pictureDeadline = PictureRequest::kDefaultDeadline;
+        EXPECT_TRUE(pictures::PictureRequest::waitForWorkers(20s));
+        context.pictureDeadline = pictures::PictureRequest::kDefaultDeadline;
     }
     QString bilder(const QString& name) const { return QDir(program.path()).filePath("bilder/" + name); }
 
@@ -114,7 +114,7 @@ protected:
     void settle() {
         for (int i = 0; i < 400; ++i) {
             QTest::qWait(10);
-            if (PictureRequest::pendingCount() == 0 && i > 15)
+            if (pictures::PictureRequest::pendingCount() == 0 && i > 15)
                 break;
         }
         QCoreApplication::processEvents();

@@ -4,7 +4,7 @@
 #include "PictureLatch.h"
 #include "Quarters.h"
 #include "platform/Controls.h"
-#include "platform/wmf/PictureRequest.h"
+#include "platform/pictures/PictureRequest.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -30,10 +30,10 @@ PictureLatch* g_latch = nullptr;
 void settlePictures() {
     QElapsedTimer timer;
     timer.start();
-    while (PictureRequest::pendingCount() > 0 && timer.elapsed() < 20000)
+    while (pictures::PictureRequest::pendingCount() > 0 && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!g_latch || g_latch->held() == 0)
-        PictureRequest::waitForWorkers(std::chrono::seconds(20));
+        pictures::PictureRequest::waitForWorkers(std::chrono::seconds(20));
     QCoreApplication::processEvents();
 }
 
@@ -72,7 +72,7 @@ protected:
         settlePictures();
         g_latch = nullptr;
         latch.reset();
-        context.pictureDeadline = PictureRequest::kDefaultDeadline;
+        context.pictureDeadline = pictures::PictureRequest::kDefaultDeadline;
         QuizFixture::TearDown();
     }
     // "langsam" is drawn only when the test releases it.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
-#include "platform/wmf/Picture.h"
-#include "platform/wmf/PictureRequest.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/PictureRequest.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -23,17 +23,17 @@ public:
         : name_(std::move(name))
         , color_(color)
         , stopsOnCancel_(stopsOnCancel) {
-        wortava::PictureRequest::setSource(
-            [this](const QString& path, const wortava::PictureOptions& options, QString* error) {
+        wortava::pictures::PictureRequest::setSource(
+            [this](const QString& path, const wortava::pictures::PictureOptions& options, QString* error) {
                 if (QFileInfo(path).completeBaseName() != name_)
-                    return wortava::loadPicture(path, options, error);
+                    return wortava::pictures::loadPicture(path, options, error);
                 return held(options);
             });
     }
     ~PictureLatch() {
         release();
-        wortava::PictureRequest::waitForWorkers(std::chrono::seconds(60));
-        wortava::PictureRequest::setSource({});
+        wortava::pictures::PictureRequest::waitForWorkers(std::chrono::seconds(60));
+        wortava::pictures::PictureRequest::setSource({});
     }
     PictureLatch(const PictureLatch&) = delete;
     PictureLatch& operator=(const PictureLatch&) = delete;
@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    QImage held(const wortava::PictureOptions& options) {
+    QImage held(const wortava::pictures::PictureOptions& options) {
         std::unique_lock lock(mutex_);
         ++held_;
         changed_.notify_all();

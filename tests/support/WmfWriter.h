@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
-#include "platform/wmf/Records.h"
+#include "platform/pictures/wmf/Records.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "WmfWriter.h"
 
-#include "platform/wmf/Dib.h"
-#include "platform/wmf/TextDecoding.h"
+#include "platform/pictures/wmf/Dib.h"
+#include "platform/pictures/wmf/TextDecoding.h"
 
 #include <gtest/gtest.h>
 

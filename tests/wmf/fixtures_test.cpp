@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "similarity.h"
 
-#include "platform/wmf/Player.h"
-#include "platform/wmf/Render.h"
+#include "platform/pictures/wmf/Player.h"
+#include "platform/pictures/wmf/Render.h"
 
 #include <QDir>
 #include <QDirIterator>

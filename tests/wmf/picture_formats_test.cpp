@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 // SVG, PNG and JPEG pictures beside the metafiles: natural sizes, the caps, and what an SVG may not load.
-#include "platform/wmf/Picture.h"
-#include "platform/wmf/PictureFormats.h"
-#include "platform/wmf/PictureLookup.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/PictureFormats.h"
+#include "platform/pictures/PictureLookup.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -113,10 +113,10 @@ TEST_P(SvgSizes, AnSvgIsDrawnAtItsNaturalSizeCrispAtTheDeviceRatio) {
     const QString path =
         put("bild.svg", svg(c.root, "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"red\"/>"));
     QString error;
-    const QImage one = loadPicture(path, 1.0, &error);
+    const QImage one = pictures::loadPicture(path, 1.0, &error);
     ASSERT_FALSE(one.isNull()) << error.toStdString();
     EXPECT_EQ(one.deviceIndependentSize(), c.natural);
-    const QImage two = loadPicture(path, 2.0, &error);
+    const QImage two = pictures::loadPicture(path, 2.0, &error);
     ASSERT_FALSE(two.isNull()) << error.toStdString();
     EXPECT_EQ(two.devicePixelRatio(), 2.0);
     EXPECT_EQ(two.size(), (c.natural * 2).toSize()) << "drawn at the device's pixels, not scaled up";
@@ -141,7 +141,7 @@ TEST_F(PictureFiles, AnSvgWithAViewBoxScalesItsContentOntoTheNaturalSize) {
     // The view box is 10 units wide on 100 pixels: the 5-unit square covers half of the picture.
     const QString path = put("z.svg", svg("width=\"100\" height=\"100\" viewBox=\"0 0 10 10\"",
                                           "<rect width=\"5\" height=\"5\" fill=\"red\"/>"));
-    const QImage image = loadPicture(path);
+    const QImage image = pictures::loadPicture(path);
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(near(image.pixelColor(45, 45), kRed));
     EXPECT_EQ(image.pixelColor(55, 55).alpha(), 0);
@@ -166,7 +166,7 @@ TEST_F(PictureFiles, AnSvgLoadsNothingFromOutsideItsFile) {
                 "<image x=\"160\" y=\"0\" width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," +
                 inlineGreen + "\"/>"));
     QString error;
-    const QImage image = loadPicture(path, 1.0, &error);
+    const QImage image = pictures::loadPicture(path, 1.0, &error);
     ASSERT_FALSE(image.isNull()) << error.toStdString();
     EXPECT_EQ(countNear(image, kRed), 0) << "no pixel of the file beside it";
     EXPECT_TRUE(near(image.pixelColor(165, 5), kGreen)) << "a picture inside the SVG is drawn";
@@ -206,7 +206,7 @@ TEST_P(Refusals, ABadOrOversizedPictureIsRefusedWithAReasonAtOnce) {
     const RefusalCase& c = GetParam();
     const QString path = put("bild", c.bytes);
     QString error;
-    const QImage image = loadPicture(path, 1.0, &error);
+    const QImage image = pictures::loadPicture(path, 1.0, &error);
     EXPECT_TRUE(image.isNull());
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.reasonPart))) << error.toStdString();
 }
@@ -295,7 +295,7 @@ TEST_F(PictureFiles, AnSvgTooCostlyToDrawIsRefusedByItsWorkBeforeItIsDrawn) {
         // Checked without drawing: were it not refused, drawing would take minutes.
         ASSERT_GT(workAtNaturalSize(c.bytes), pictures::Limits::maxSvgWork);
         QString error;
-        EXPECT_TRUE(loadPicture(put("teuer.svg", c.bytes), 1.0, &error).isNull());
+        EXPECT_TRUE(pictures::loadPicture(put("teuer.svg", c.bytes), 1.0, &error).isNull());
         EXPECT_EQ(error, QStringLiteral("SVG zu aufwendig zum Zeichnen"));
     }
 }
@@ -344,7 +344,7 @@ TEST_F(PictureFiles, TheDemoSvgsAreFarWithinTheWorkBudget) {
                   pictures::Limits::maxSvgWork / 100)
             << name.toStdString();
         QString error;
-        EXPECT_FALSE(loadPicture(demo.filePath(name), 1.0, &error).isNull())
+        EXPECT_FALSE(pictures::loadPicture(demo.filePath(name), 1.0, &error).isNull())
             << name.toStdString() << ": " << error.toStdString();
     }
 }
@@ -377,7 +377,7 @@ TEST_F(PictureFiles, AnSvgIsKnownByItsRootElementAfterAnyProlog) {
         EXPECT_TRUE(c.bytes.size() > 1024 || QByteArrayView(c.name) == "prefixedRoot")
             << "beyond what was read first";
         QString error;
-        const QImage image = loadPicture(put("lang.wmf", c.bytes), 1.0, &error);
+        const QImage image = pictures::loadPicture(put("lang.wmf", c.bytes), 1.0, &error);
         ASSERT_FALSE(image.isNull()) << error.toStdString();
         EXPECT_TRUE(near(image.pixelColor(5, 5), kRed));
         EXPECT_EQ(image.deviceIndependentSize(), QSizeF(20, 20));
@@ -394,7 +394,7 @@ TEST_F(PictureFiles, AHugeSvgSizeShrinksToFitLikeAMetafile) {
     const QString path = put("gross.svg", svg("width=\"100000\" height=\"50000\"",
                                               "<rect width=\"100000\" height=\"50000\" fill=\"red\"/>"));
     QString error;
-    const QImage image = loadPicture(path, 1.0, &error);
+    const QImage image = pictures::loadPicture(path, 1.0, &error);
     ASSERT_FALSE(image.isNull()) << error.toStdString();
     EXPECT_EQ(image.size(), QSize(pictures::Limits::maxSvgSide, pictures::Limits::maxSvgSide / 2));
 }
@@ -412,13 +412,13 @@ TEST_P(Rasters, ARasterPictureKeepsOnePixelPerPixelAtAnyRatio) {
     QImage source = filled({30, 20}, kRed, c.pixels);
     const QString path = put("bild", encoded(source, c.format));
     QString error;
-    const QImage image = loadPicture(path, 2.0, &error);
+    const QImage image = pictures::loadPicture(path, 2.0, &error);
     ASSERT_FALSE(image.isNull()) << error.toStdString();
     EXPECT_EQ(image.size(), QSize(30, 20));
     EXPECT_EQ(image.deviceIndependentSize(), QSizeF(30, 20)) << "drawn at its natural size, not half of it";
     EXPECT_TRUE(near(image.pixelColor(29, 19), kRed));
     // The preview tool's way: scaled by the factor, on its background.
-    const QImage twice = renderPicture(path, 2.0, Qt::white, &error);
+    const QImage twice = pictures::renderPicture(path, 2.0, Qt::white, &error);
     EXPECT_EQ(twice.size(), QSize(60, 40));
 }
 
@@ -434,10 +434,10 @@ TEST_F(PictureFiles, APngsTransparencyStaysForTheBoxOrTakesTheGivenBackground) {
         for (int y = 0; y < 20; ++y)
             source.setPixelColor(x, y, kRed);
     const QString path = put("halb.png", encoded(source, "PNG"));
-    const QImage image = loadPicture(path);
+    const QImage image = pictures::loadPicture(path);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixelColor(15, 5).alpha(), 0);
-    const QImage onWhite = renderPicture(path, 1.0, Qt::white);
+    const QImage onWhite = pictures::renderPicture(path, 1.0, Qt::white);
     EXPECT_EQ(onWhite.pixelColor(15, 5), QColor(Qt::white));
     EXPECT_TRUE(near(onWhite.pixelColor(5, 5), kRed));
 }
@@ -454,7 +454,7 @@ TEST_P(Lookup, TheMetafileComesFirstThenSvgPngJpeg) {
     const LookupCase& c = GetParam();
     for (const QString& file : c.present)
         put(file, "x");
-    const PictureFile found = findQuestionPicture(dir.path(), QStringLiteral("katze"));
+    const pictures::PictureFile found = pictures::findQuestionPicture(dir.path(), QStringLiteral("katze"));
     EXPECT_EQ(found.found, *c.chosen != '\0');
     const QString expected = *c.chosen ? QString::fromUtf8(c.chosen) : QStringLiteral("katze.wmf");
     EXPECT_EQ(found.path, dir.filePath(expected));
@@ -478,16 +478,16 @@ TEST_F(PictureFiles, ANameWithAFolderPartFindsNothing) {
     put(QStringLiteral("...svg"), "x");
     for (const QString& name :
          {QStringLiteral("unter/katze"), QStringLiteral("unter\\katze"), QStringLiteral("..")})
-        EXPECT_FALSE(findQuestionPicture(dir.path(), name).found) << name.toStdString();
+        EXPECT_FALSE(pictures::findQuestionPicture(dir.path(), name).found) << name.toStdString();
 }
 
 TEST(PictureReasons, AMissingNameSaysWhatToDo) {
-    EXPECT_EQ(missingPictureReason(QString()), QStringLiteral("Kein Bildname eingetragen"));
-    EXPECT_EQ(missingPictureReason(QStringLiteral("hund")),
+    EXPECT_EQ(pictures::missingPictureReason(QString()), QStringLiteral("Kein Bildname eingetragen"));
+    EXPECT_EQ(pictures::missingPictureReason(QStringLiteral("hund")),
               QStringLiteral("bilder/hund.wmf fehlt (auch .svg, .png, .jpg)"));
-    EXPECT_EQ(missingPictureReason(QStringLiteral("../hund")),
+    EXPECT_EQ(pictures::missingPictureReason(QStringLiteral("../hund")),
               QStringLiteral("Bildname ohne Ordner eintragen (kein / \\ oder ..)"));
-    EXPECT_EQ(missingPictureReason(QStringLiteral("hund.svg")),
+    EXPECT_EQ(pictures::missingPictureReason(QStringLiteral("hund.svg")),
               QStringLiteral("Bildname ohne Endung eintragen: „hund“ statt „hund.svg“"));
 }
 

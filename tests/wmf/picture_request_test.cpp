@@ -2,9 +2,9 @@
 #include "PictureLatch.h"
 #include "WmfWriter.h"
 
-#include "platform/wmf/PictureRequest.h"
-#include "platform/wmf/PictureSlot.h"
-#include "platform/wmf/Render.h"
+#include "platform/pictures/PictureRequest.h"
+#include "platform/pictures/PictureSlot.h"
+#include "platform/pictures/wmf/Render.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,9 +17,9 @@
 #include "testsupport.h"
 
 using namespace std::chrono_literals;
-using wortava::PictureOptions;
-using wortava::PictureRequest;
-using wortava::PictureSlot;
+using wortava::pictures::PictureOptions;
+using wortava::pictures::PictureRequest;
+using wortava::pictures::PictureSlot;
 
 namespace {
 

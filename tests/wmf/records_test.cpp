@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "WmfWriter.h"
 
-#include "platform/wmf/Metafile.h"
-#include "platform/wmf/Picture.h"
-#include "platform/wmf/Render.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/wmf/Metafile.h"
+#include "platform/pictures/wmf/Render.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -691,19 +691,19 @@ TEST(WmfPicture, LoadsMetafilesByContentAndBitmapsThroughQt) {
     testsupport::writeFile(dir.filePath("kaputt.wmf"), QByteArray("\xD7\xCD\xC6\x9A", 4));
 
     QString error;
-    const QImage meta = wortava::loadPicture(dir.filePath("bild.bmp"), 2.0, &error);
+    const QImage meta = wortava::pictures::loadPicture(dir.filePath("bild.bmp"), 2.0, &error);
     ASSERT_FALSE(meta.isNull()) << qPrintable(error);
     EXPECT_EQ(meta.size(), QSize(200, 200));
     EXPECT_EQ(meta.deviceIndependentSize().toSize(), QSize(100, 100));
     EXPECT_TRUE(near(meta.pixel(100, 100), Qt::red));
 
-    const QImage bitmap = wortava::loadPicture(dir.filePath("unbenannt.wmf"), 1.0, &error);
+    const QImage bitmap = wortava::pictures::loadPicture(dir.filePath("unbenannt.wmf"), 1.0, &error);
     ASSERT_FALSE(bitmap.isNull()) << qPrintable(error);
     EXPECT_EQ(bitmap.size(), QSize(10, 20));
 
     for (const char* name : {"kaputt.wmf", "fehlt.wmf"}) {
         error.clear();
-        EXPECT_TRUE(wortava::loadPicture(dir.filePath(name), 1.0, &error).isNull()) << name;
+        EXPECT_TRUE(wortava::pictures::loadPicture(dir.filePath(name), 1.0, &error).isNull()) << name;
         EXPECT_FALSE(error.isEmpty()) << name;
     }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 // A program whose only picture never finishes drawing: its window closes while the worker is stuck, and
 // the program must end all the same, with the exit code its event loop gave.
-#include "platform/wmf/PictureRequest.h"
+#include "platform/pictures/PictureRequest.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -16,16 +16,17 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::atomic<bool> drawing{false};
     // Ignores its cancel flag, as Qt's SVG renderer does.
-    PictureRequest::setSource([&drawing](const QString&, const PictureOptions&, QString*) {
-        drawing = true;
-        while (drawing.load()) {
-        }
-        return QImage();
-    });
+    pictures::PictureRequest::setSource(
+        [&drawing](const QString&, const pictures::PictureOptions&, QString*) {
+            drawing = true;
+            while (drawing.load()) {
+            }
+            return QImage();
+        });
     QWidget window;
     window.show();
     // Closed once the worker draws, however long it took to start; its deadline does not come first.
-    PictureRequest request(QStringLiteral("/nowhere/bild.svg"), {}, std::chrono::minutes(10));
+    pictures::PictureRequest request(QStringLiteral("/nowhere/bild.svg"), {}, std::chrono::minutes(10));
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &window, [&] {
         if (drawing && window.isVisible()) {
@@ -36,5 +37,5 @@ int main(int argc, char** argv) {
     });
     poll.start(5);
     const int code = QApplication::exec() == 0 ? 7 : 1;
-    return PictureRequest::endProgram(code);
+    return pictures::PictureRequest::endProgram(code);
 }

@@ -2,9 +2,9 @@
 #include "Worksheet.h"
 #include "platform/text/SystemErrors.h"
 
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/PictureLookup.h"
 #include "platform/text/Cp1252.h"
-#include "platform/wmf/Picture.h"
-#include "platform/wmf/PictureLookup.h"
 #include "store/AnswerPlacement.h"
 #include "store/Database.h"
 
@@ -203,20 +203,20 @@ void SheetPainter::picture(const QString& name, int number, const QRectF& box) {
     p_.drawRect(box);
     QString why;
     QImage image;
-    if (name.isEmpty() || !isPlainPictureName(name)) {
-        why = missingPictureReason(name);
+    if (name.isEmpty() || !pictures::isPlainPictureName(name)) {
+        why = pictures::missingPictureReason(name);
     } else if (const auto it = drawn_.constFind(name); it != drawn_.constEnd()) {
         image = *it;
     } else {
-        const PictureFile file = findQuestionPicture(o_.pictureFolder, name);
+        const pictures::PictureFile file = pictures::findQuestionPicture(o_.pictureFolder, name);
         if (!file.found) {
-            why = missingPictureReason(name);
+            why = pictures::missingPictureReason(name);
         } else {
-            PictureOptions options;
+            pictures::PictureOptions options;
             options.devicePixelRatio = 2.0; // about 300 dpi at the printed size
             options.fitInto = kQuizBox;
             QString error;
-            image = loadPicture(file.path, options, &error);
+            image = pictures::loadPicture(file.path, options, &error);
             if (image.isNull())
                 why = QStringLiteral("%1 kann nicht gezeigt werden: %2").arg(file.shown, error);
         }
@@ -482,7 +482,7 @@ bool writePracticeSheets(const auswertung::ClassResults& results, const QList<Sh
         if (questions.isEmpty())
             continue;
         // Pupils type any name; the file gets a clean one, numbered where two clean names meet.
-        const QString base = QStringLiteral("uebungsblatt-") + cleanPictureBaseName(pupil);
+        const QString base = QStringLiteral("uebungsblatt-") + pictures::cleanPictureBaseName(pupil);
         QString name = base + QStringLiteral(".pdf");
         for (int n = 2; used.contains(name.toLower()); ++n)
             name = base + QStringLiteral("-%1.pdf").arg(n);

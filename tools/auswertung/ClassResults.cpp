@@ -88,7 +88,7 @@ QString weekName(const QDate& monday) {
 }
 
 QString journalFileName(const QString& resultsFileName) {
-    return results::journalName(resultsFileName);
+    return store::results::journalName(resultsFileName);
 }
 
 void applyJournal(QByteArrayView journal, const QString& resultsFileName, QByteArrayView results,

@@ -13,9 +13,9 @@ using store::QuestionTable;
 
 const QList<Topic>& topics() {
     static const QList<Topic> all = {
-        {QuestionTable::Rechtschreibung, results::kSpellingSuffix, "Rechtschreibung"},
-        {QuestionTable::Grammatik, results::kGrammarSuffix, "Grammatik"},
-        {QuestionTable::Zeiten, results::kTensesSuffix, "Zeitformen"},
+        {QuestionTable::Rechtschreibung, store::results::kSpellingSuffix, "Rechtschreibung"},
+        {QuestionTable::Grammatik, store::results::kGrammarSuffix, "Grammatik"},
+        {QuestionTable::Zeiten, store::results::kTensesSuffix, "Zeitformen"},
     };
     return all;
 }
@@ -39,9 +39,9 @@ std::optional<ResultsFileName> parseResultsFileName(const QString& fileName) {
 
 namespace {
 
-const QString kSep = QString::fromLatin1(results::kSeparator);
-const QString kRight = results::verdictTail(true);
-const QString kWrong = results::verdictTail(false);
+const QString kSep = QString::fromLatin1(store::results::kSeparator);
+const QString kRight = store::results::verdictTail(true);
+const QString kWrong = store::results::verdictTail(false);
 constexpr int kMaxNumber = 19;
 // More separators than any real line has; bounds the pairs tried on a damaged one.
 constexpr int kMaxSeparators = 64;
@@ -76,7 +76,7 @@ bool QuestionCatalog::supports(const Answer& a) const {
 }
 
 bool isHeaderLine(QStringView line) {
-    return line == QLatin1String(results::kHeaderLine);
+    return line == QLatin1String(store::results::kHeaderLine);
 }
 
 namespace {

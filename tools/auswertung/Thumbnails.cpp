@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "Thumbnails.h"
 
-#include "platform/wmf/Picture.h"
-#include "platform/wmf/PictureLookup.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/PictureLookup.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -18,18 +18,19 @@ namespace {
 
 Thumbnail makeOne(const QString& name, const QString& pictureFolder) {
     Thumbnail t;
-    const PictureFile file = findQuestionPicture(pictureFolder, name);
+    const pictures::PictureFile file = pictures::findQuestionPicture(pictureFolder, name);
     t.shown = file.shown;
     if (!file.found) {
-        t.problem = missingPictureReason(name);
+        t.problem = pictures::missingPictureReason(name);
         return t;
     }
     // What the quiz's box shows: a larger picture fitted, a metafile cut at the box.
-    PictureOptions options;
+    pictures::PictureOptions options;
     options.devicePixelRatio = 2.0;
-    options.box = kQuizPictureBox;
+    options.box = pictures::kQuizPictureBox;
     QString error;
-    QImage image = boxView(loadPicture(file.path, options, &error), kQuizPictureBox);
+    QImage image =
+        pictures::boxView(pictures::loadPicture(file.path, options, &error), pictures::kQuizPictureBox);
     if (image.isNull()) {
         t.problem = QStringLiteral("%1 kann nicht gezeigt werden: %2").arg(file.shown, error);
         return t;

@@ -3,7 +3,7 @@
 
 #include "LittleEndian.h"
 
-#include "platform/wmf/Records.h"
+#include "platform/pictures/wmf/Records.h"
 
 #include <QtEndian>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "PictureTransfer.h"
 
-#include "platform/wmf/PictureLookup.h"
+#include "platform/pictures/PictureLookup.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +58,7 @@ bool sameContent(const QString& path, const QByteArray& bytes) {
 
 // The file a row's picture name finds, with its ending as it is on disk.
 std::optional<QFileInfo> pictureFile(const QString& folder, const QString& name) {
-    const PictureFile file = findQuestionPicture(folder, name);
+    const pictures::PictureFile file = pictures::findQuestionPicture(folder, name);
     if (!file.found || !QFileInfo(file.path).isFile())
         return std::nullopt;
     return QFileInfo(file.path);
@@ -76,14 +76,16 @@ bool exportPictures(const QList<Row>& rows, const QString& programPictures, cons
             continue;
         if (const auto it = done.constFind(name); it != done.constEnd()) {
             if (!*it)
-                result->missing.append(rowName(rows, i) + QStringLiteral(": ") + missingPictureReason(name));
+                result->missing.append(rowName(rows, i) + QStringLiteral(": ") +
+                                       pictures::missingPictureReason(name));
             continue;
         }
         const std::optional<QFileInfo> file =
-            isPlainPictureName(name) ? pictureFile(programPictures, name) : std::nullopt;
+            pictures::isPlainPictureName(name) ? pictureFile(programPictures, name) : std::nullopt;
         done.insert(name, file.has_value());
         if (!file) {
-            result->missing.append(rowName(rows, i) + QStringLiteral(": ") + missingPictureReason(name));
+            result->missing.append(rowName(rows, i) + QStringLiteral(": ") +
+                                   pictures::missingPictureReason(name));
             continue;
         }
         const std::optional<QByteArray> bytes = readPicture(file->filePath(), error);
@@ -98,7 +100,7 @@ bool importPictures(QList<Row>& rows, const QString& sourceFolder, const QString
                     PictureCopy* result, QString* error, int* line) {
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QString name = rows[i].values[kBild].value_or(QString());
-        if (!name.isEmpty() && !isPlainPictureName(name)) {
+        if (!name.isEmpty() && !pictures::isPlainPictureName(name)) {
             *line = int(i + 1);
             *error =
                 QStringLiteral("%1: Der Bildname „%2“ enthält einen Ordner (/, \\ oder ..); ein Bild muss "
@@ -122,10 +124,9 @@ bool importPictures(QList<Row>& rows, const QString& sourceFolder, const QString
                     return false;
                 const QString ending = QLatin1Char('.') + file->suffix().toLower();
                 // A different picture of that name is never replaced: the new one gets the next number.
-                const QString base =
-                    freePictureBaseName(programPictures, name, ending, [&](const QString& existing) {
-                        return sameContent(existing, *bytes);
-                    });
+                const QString base = pictures::freePictureBaseName(
+                    programPictures, name, ending,
+                    [&](const QString& existing) { return sameContent(existing, *bytes); });
                 const QString target = QDir(programPictures).filePath(base + ending);
                 if (QFileInfo::exists(target)) {
                     ++result->alreadyThere;
@@ -143,10 +144,10 @@ bool importPictures(QList<Row>& rows, const QString& sourceFolder, const QString
         if (*it)
             bild = **it;
         else
-            result->missing.append(rowName(rows, i) + QStringLiteral(": ") +
-                                   missingPictureReason(name).replace(QStringLiteral("bilder/"),
-                                                                      QDir::toNativeSeparators(sourceFolder) +
-                                                                          QLatin1Char('/')));
+            result->missing.append(
+                rowName(rows, i) + QStringLiteral(": ") +
+                pictures::missingPictureReason(name).replace(
+                    QStringLiteral("bilder/"), QDir::toNativeSeparators(sourceFolder) + QLatin1Char('/')));
     }
     return true;
 }
@@ -160,10 +161,10 @@ QStringList missingPictures(const QList<Row>& rows, const QString& programPictur
             continue;
         auto it = found.constFind(name);
         if (it == found.constEnd())
-            it = found.insert(name,
-                              isPlainPictureName(name) && pictureFile(programPictures, name).has_value());
+            it = found.insert(name, pictures::isPlainPictureName(name) &&
+                                        pictureFile(programPictures, name).has_value());
         if (!*it)
-            lines.append(rowName(rows, i) + QStringLiteral(": ") + missingPictureReason(name));
+            lines.append(rowName(rows, i) + QStringLiteral(": ") + pictures::missingPictureReason(name));
     }
     return lines;
 }

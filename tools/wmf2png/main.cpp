@@ -2,7 +2,7 @@
 // wortava-wmf2png: renders a question picture (Windows Metafile, SVG, PNG, JPEG, BMP) to PNG as the
 // program draws it, metafiles with the program's own renderer.
 #include "CommandLine.h"
-#include "platform/wmf/Picture.h"
+#include "platform/pictures/Picture.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -37,7 +37,7 @@ struct Options {
 // written. Safe to run for several pictures at once.
 QString convertFile(const QString& input, const QString& output, const Options& options) {
     QString error;
-    const QImage image = wortava::renderPicture(
+    const QImage image = wortava::pictures::renderPicture(
         input, options.scale, options.transparent ? QColor(Qt::transparent) : QColor(Qt::white), &error);
     if (image.isNull())
         return QStringLiteral("%1: %2").arg(input, error);

@@ -6,12 +6,12 @@
 namespace wortava::quiz {
 
 namespace {
-const QString kCrLf = QString::fromLatin1(results::kLineEnd);
-const QString kSep = QString::fromLatin1(results::kSeparator);
+const QString kCrLf = QString::fromLatin1(store::results::kLineEnd);
+const QString kSep = QString::fromLatin1(store::results::kSeparator);
 } // namespace
 
 QString EvaluationLog::header() {
-    return QString::fromLatin1(results::kHeaderLine) + kCrLf;
+    return QString::fromLatin1(store::results::kHeaderLine) + kCrLf;
 }
 
 QString EvaluationLog::answerLine(const std::optional<QString>& question,
@@ -19,7 +19,8 @@ QString EvaluationLog::answerLine(const std::optional<QString>& question,
                                   std::int16_t number, bool blankBeforeWrongNumber) {
     const bool blank = right || blankBeforeWrongNumber;
     return kCrLf + question.value_or(QString()) + kSep + correct.value_or(QString()) + kSep + given +
-           results::verdictTail(right) + (blank ? QStringLiteral(" ") : QString()) + QString::number(number);
+           store::results::verdictTail(right) + (blank ? QStringLiteral(" ") : QString()) +
+           QString::number(number);
 }
 
 void EvaluationLog::appendHeader() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #include "quiz/model/QuizModel.h"
 
-#include "platform/wmf/PictureLookup.h"
+#include "platform/pictures/PictureLookup.h"
 #include "store/StoreError.h"
 
 #include <QDir>
@@ -273,10 +273,11 @@ void QuizModel::loadQuestionPicture() {
     if (!name)
         throw PictureFailure();
     PictureName = *name;
-    if (!isPlainPictureName(PictureName))
+    if (!pictures::isPlainPictureName(PictureName))
         throw PictureFailure();
     pictures_.push_back(
-        {findQuestionPicture(QDir(programFolder_).filePath(QStringLiteral("bilder")), PictureName).path,
+        {pictures::findQuestionPicture(QDir(programFolder_).filePath(QStringLiteral("bilder")), PictureName)
+             .path,
          false});
 }
 

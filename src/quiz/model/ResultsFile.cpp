@@ -2,8 +2,8 @@
 #include "quiz/model/ResultsFile.h"
 
 #include "platform/text/Cp1252.h"
+#include "platform/text/Files.h"
 #include "platform/text/SystemErrors.h"
-#include "store/JetConversion.h"
 #include "store/ResultsFormat.h"
 
 #include <QCryptographicHash>
@@ -168,14 +168,16 @@ bool lockWholeFile(int fd, int waitMs, const LockWaitStarted& onWait) {
 namespace {
 
 int openForAppend(const QString& path, QString* error, int access) {
-    const QByteArray native = QFile::encodeName(path);
     // Pupils share the folder: a link planted in a file's place must not redirect a round, and a FIFO
     // must not hold the round until someone reads it. The umask decides who else may add to the file:
     // pupils on other accounts under the same name, with a group-writable results folder.
-    const int fd =
-        ::open(native.constData(), access | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        const int code = errno;
+    RegularFile opened = openRegularFile(path, access | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
+    if (opened.notRegular) {
+        refuse(error, QStringLiteral("„%1“ ist keine gewöhnliche Datei").arg(path));
+        return -1;
+    }
+    if (!opened.handle.isOpen()) {
+        const int code = opened.error;
         if (code == ELOOP)
             refuse(error, linkReason(path));
         else if (code == ENXIO || code == EISDIR)
@@ -184,22 +186,13 @@ int openForAppend(const QString& path, QString* error, int access) {
             fail(error, QStringLiteral("Öffnen"), code);
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        refuse(error, QStringLiteral("„%1“ ist keine gewöhnliche Datei").arg(path));
-        return -1;
-    }
     // A hard link is a second name for another pupil's group-writable file: rounds played under
     // it would land in that file.
-    if (st.st_nlink != 1) {
-        ::close(fd);
+    if (opened.info.st_nlink != 1) {
         refuse(error, linkReason(path));
         return -1;
     }
-    // Writes to a regular file wait for the disk as they should.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return opened.handle.release();
 }
 
 } // namespace
@@ -311,22 +304,23 @@ struct Pending {
 // has as many right and wrong answer lines as the counts say. Other lines are let through: a
 // question from an old database may hold a line break of its own.
 bool isResultsBlock(const QByteArray& block, RoundCounts counts) {
-    const QByteArray header = QByteArray(results::kHeaderLine) + results::kLineEnd;
+    const QByteArray header = QByteArray(store::results::kHeaderLine) + store::results::kLineEnd;
     if (!block.endsWith("\r\n") || block.contains('\0') ||
         !(block.startsWith(header) || block.startsWith("\r\n")))
         return false;
     const auto literal = [](const char* text) { return QRegularExpression::escape(QLatin1String(text)); };
     static const QRegularExpression answer(
-        literal(results::kSeparator) + QLatin1Char('(') + literal(results::kRight) + QLatin1Char('|') +
-        literal(results::kWrong) + QLatin1Char(')') + literal(results::kSeparator) +
-        literal(results::kNumberWord) + QStringLiteral(" ?[0-9]+$"));
+        literal(store::results::kSeparator) + QLatin1Char('(') + literal(store::results::kRight) +
+        QLatin1Char('|') + literal(store::results::kWrong) + QLatin1Char(')') +
+        literal(store::results::kSeparator) + literal(store::results::kNumberWord) +
+        QStringLiteral(" ?[0-9]+$"));
     int right = 0;
     int wrong = 0;
     for (const QByteArray& line : block.chopped(2).split('\n')) {
         const QRegularExpressionMatch m =
             answer.match(QString::fromLatin1(line.endsWith('\r') ? line.chopped(1) : line));
         if (m.hasMatch())
-            ++(m.captured(1) == QLatin1String(results::kRight) ? right : wrong);
+            ++(m.captured(1) == QLatin1String(store::results::kRight) ? right : wrong);
     }
     return right + wrong > 0 && right == counts.right && wrong == counts.wrong;
 }
@@ -416,34 +410,29 @@ bool makePendingFolder(const QString& folder) {
 int openPending(const QString& path, bool create, QString* error) {
     const QByteArray native = QFile::encodeName(path);
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const int fd =
-            ::open(native.constData(),
-                   O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
-        if (fd < 0) {
-            if (errno != ENOENT || create)
-                fail(error, QStringLiteral("Öffnen der aufgehobenen Runden"), errno);
+        RegularFile opened =
+            openRegularFile(path, O_RDWR | O_APPEND | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+        if (!opened.handle.isOpen() && !opened.notRegular) {
+            if (opened.error != ENOENT || create)
+                fail(error, QStringLiteral("Öffnen der aufgehobenen Runden"), opened.error);
             return -1;
         }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink > 1) {
-            ::close(fd);
+        struct stat st = opened.info;
+        if (opened.notRegular || st.st_uid != ::geteuid() || st.st_nlink > 1) {
             refuse(error, QStringLiteral("„%1“ ist keine Datei dieses Kontos").arg(path));
             return -1;
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        const int fd = opened.handle.get();
         // The pupil's own file: only their own other sessions may hold it.
         if (!lockWholeFile(fd, kResultsLockWaitMs, {})) {
-            const int code = errno;
-            ::close(fd);
-            fail(error, QStringLiteral("Sperren der aufgehobenen Runden"), code);
+            fail(error, QStringLiteral("Sperren der aufgehobenen Runden"), errno);
             return -1;
         }
         // Removed or replaced while we waited for the lock: open the file that is there now.
         struct stat now {};
         if (::fstat(fd, &st) == 0 && st.st_nlink > 0 && ::stat(native.constData(), &now) == 0 &&
             now.st_ino == st.st_ino && now.st_dev == st.st_dev)
-            return fd;
-        ::close(fd);
+            return opened.handle.release();
     }
     refuse(error, QStringLiteral("„%1“ wird laufend ersetzt").arg(path));
     return -1;
@@ -521,7 +510,7 @@ bool storePending(int resultsFd, const QString& resultsPath, QString* error, QSt
         writeJournal(resultsPath, st.st_size, r.block.size(), r.counts, r.playedAt, journalError);
     }
     ::unlink(QFile::encodeName(path).constData());
-    store::syncFolder(QFileInfo(path).path());
+    syncFolder(QFileInfo(path).path());
     ::close(fd);
     return true;
 }
@@ -567,7 +556,7 @@ bool appendLocked(const QString& path, const QString& log, const RoundCounts* co
 } // namespace
 
 QString journalPath(const QString& resultsPath) {
-    return results::journalName(resultsPath);
+    return store::results::journalName(resultsPath);
 }
 
 QByteArray journalLine(const QDateTime& when, const QString& resultsFileName, qint64 offset, qint64 length,
@@ -651,7 +640,7 @@ bool keepPending(const QString& resultsPath, const QString& log, RoundCounts cou
         if (::close(fd) != 0 && ok)
             ok = fail(error, QStringLiteral("Schreiben"), errno);
         if (ok)
-            store::syncFolder(QFileInfo(path).path());
+            syncFolder(QFileInfo(path).path());
         return ok;
     }
     return refuse(error, QStringLiteral("„%1“ kann nicht ersetzt werden").arg(path));

@@ -15,7 +15,7 @@ const RoundRules& roundRules(store::QuestionTable table) {
         .clampTarget = ClampTarget::LastRecord,
         .clampOrder = ClampOrder::AfterLastFirst,
         .hasPictures = true,
-        .resultsSuffix = results::kSpellingSuffix,
+        .resultsSuffix = store::results::kSpellingSuffix,
         .blankBeforeWrongNumber = false,
     };
     static const RoundRules kGrammarRules{
@@ -27,7 +27,7 @@ const RoundRules& roundRules(store::QuestionTable table) {
         .clampTarget = ClampTarget::FirstRecord,
         .clampOrder = ClampOrder::AfterLastFirst,
         .hasPictures = false,
-        .resultsSuffix = results::kGrammarSuffix,
+        .resultsSuffix = store::results::kGrammarSuffix,
         .blankBeforeWrongNumber = true,
     };
     static const RoundRules kTensesRules{
@@ -39,7 +39,7 @@ const RoundRules& roundRules(store::QuestionTable table) {
         .clampTarget = ClampTarget::LastRecord,
         .clampOrder = ClampOrder::BeforeFirstFirst,
         .hasPictures = false,
-        .resultsSuffix = results::kTensesSuffix,
+        .resultsSuffix = store::results::kTensesSuffix,
         .blankBeforeWrongNumber = false,
     };
     switch (table) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "platform/wmf/Geometry.h"
+#include "platform/pictures/wmf/Geometry.h"
 
 #include <QPolygonF>
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace wortava {
+namespace wortava::pictures {
 
 // The endings a question picture is looked up with, in this order: the metafile first, as always.
 const QStringList& questionPictureEndings();
@@ -39,4 +39,4 @@ QString cleanPictureBaseName(const QString& baseName);
 QString freePictureBaseName(const QString& pictureFolder, const QString& baseName, const QString& ending,
                             const std::function<bool(const QString& existing)>& mayReuse = {});
 
-} // namespace wortava
+} // namespace wortava::pictures

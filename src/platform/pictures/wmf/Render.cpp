@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "platform/wmf/Render.h"
+#include "platform/pictures/wmf/Render.h"
 
-#include "platform/wmf/Player.h"
+#include "platform/pictures/wmf/Player.h"
 
 #include <cmath>
 

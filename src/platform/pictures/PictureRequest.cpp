@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "platform/wmf/PictureRequest.h"
+#include "platform/pictures/PictureRequest.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <unistd.h>
 
-namespace wortava {
+namespace wortava::pictures {
 
 namespace {
 
@@ -213,4 +213,4 @@ void PictureRequest::setSource(Source source) {
     g_source = std::move(source);
 }
 
-} // namespace wortava
+} // namespace wortava::pictures

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "platform/wmf/Dib.h"
+#include "platform/pictures/wmf/Dib.h"
 
-#include "platform/wmf/ByteReader.h"
-#include "platform/wmf/Metafile.h"
-#include "platform/wmf/Records.h"
+#include "platform/pictures/wmf/ByteReader.h"
+#include "platform/pictures/wmf/Metafile.h"
+#include "platform/pictures/wmf/Records.h"
 
 #include <QBuffer>
 #include <QImageReader>

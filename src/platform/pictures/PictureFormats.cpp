@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "platform/wmf/PictureFormats.h"
+#include "platform/pictures/PictureFormats.h"
 
 #include <QIODevice>
 #include <QImageReader>

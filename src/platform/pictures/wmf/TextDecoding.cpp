@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "platform/wmf/TextDecoding.h"
+#include "platform/pictures/wmf/TextDecoding.h"
 
 #include "platform/text/Cp1252.h"
 

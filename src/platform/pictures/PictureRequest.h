@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
-#include "platform/wmf/Picture.h"
+#include "platform/pictures/Picture.h"
 
 #include <QDeadlineTimer>
 #include <QImage>
@@ -14,7 +14,7 @@
 
 class QTimer;
 
-namespace wortava {
+namespace wortava::pictures {
 
 // One picture file loaded off the window's thread: loadPicture() runs on a worker, and the result comes
 // back on the thread that made the request, through `finished`, exactly once. A load that has not
@@ -79,4 +79,4 @@ private:
     bool over_ = false;
 };
 
-} // namespace wortava
+} // namespace wortava::pictures

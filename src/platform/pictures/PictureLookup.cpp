@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "platform/wmf/PictureLookup.h"
+#include "platform/pictures/PictureLookup.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace wortava {
+namespace wortava::pictures {
 
 const QStringList& questionPictureEndings() {
     static const QStringList endings{QStringLiteral(".wmf"), QStringLiteral(".svg"), QStringLiteral(".png"),
@@ -101,4 +101,4 @@ QString freePictureBaseName(const QString& pictureFolder, const QString& baseNam
     return base;
 }
 
-} // namespace wortava
+} // namespace wortava::pictures

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "platform/wmf/Player.h"
+#include "platform/pictures/wmf/Player.h"
 
-#include "platform/wmf/ByteReader.h"
-#include "platform/wmf/Dib.h"
-#include "platform/wmf/Geometry.h"
-#include "platform/wmf/Records.h"
-#include "platform/wmf/TextDecoding.h"
+#include "platform/pictures/wmf/ByteReader.h"
+#include "platform/pictures/wmf/Dib.h"
+#include "platform/pictures/wmf/Geometry.h"
+#include "platform/pictures/wmf/Records.h"
+#include "platform/pictures/wmf/TextDecoding.h"
 
 #include "platform/text/Cp1252.h"
 #include "platform/text/FontFaces.h"

@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-namespace wortava {
+namespace wortava::pictures {
 
 struct PictureOptions {
     // The image's devicePixelRatio: its logical size is the picture's natural size at 96 dpi.
@@ -48,4 +48,4 @@ QImage loadPicture(const QString& path, qreal devicePixelRatio = 1.0, QString* e
 // The same on `background`, at `scale` times the natural size (the preview tool, thumbnails).
 QImage renderPicture(const QString& path, qreal scale, const QColor& background, QString* error = nullptr);
 
-} // namespace wortava
+} // namespace wortava::pictures

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "platform/wmf/Picture.h"
+#include "platform/pictures/Picture.h"
 #include "platform/text/Files.h"
 #include "platform/text/SystemErrors.h"
 
-#include "platform/wmf/PictureFormats.h"
-#include "platform/wmf/Render.h"
+#include "platform/pictures/PictureFormats.h"
+#include "platform/pictures/wmf/Render.h"
 
 #include <QFile>
 #include <QPainter>
@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace wortava {
+namespace wortava::pictures {
 
 namespace {
 
@@ -140,4 +140,4 @@ QImage renderPicture(const QString& path, qreal scale, const QColor& background,
     return decode(path, options, background, true, error);
 }
 
-} // namespace wortava
+} // namespace wortava::pictures

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
-#include "platform/wmf/Picture.h"
+#include "platform/pictures/Picture.h"
 
 #include <QImage>
 #include <QObject>
@@ -10,7 +10,7 @@
 #include <chrono>
 #include <memory>
 
-namespace wortava {
+namespace wortava::pictures {
 
 class PictureRequest;
 
@@ -37,7 +37,8 @@ public:
 signals:
     // `image` is null for Shows::Nothing; `questionError` says why the question's picture did not show
     // (empty when it did, or when none was asked for).
-    void shown(const QImage& image, wortava::PictureSlot::Shows shows, const QString& questionError);
+    void shown(const QImage& image, wortava::pictures::PictureSlot::Shows shows,
+               const QString& questionError);
 
 private:
     void start(const QString& path, Shows step);
@@ -49,4 +50,4 @@ private:
     std::unique_ptr<PictureRequest> pending_;
 };
 
-} // namespace wortava
+} // namespace wortava::pictures

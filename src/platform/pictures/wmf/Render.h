@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: EUPL-1.2
 #pragma once
 
-#include "platform/wmf/Metafile.h"
+#include "platform/pictures/wmf/Metafile.h"
 
 #include <QColor>
 #include <QImage>

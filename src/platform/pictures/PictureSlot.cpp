@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: EUPL-1.2
-#include "platform/wmf/PictureSlot.h"
+#include "platform/pictures/PictureSlot.h"
 
-#include "platform/wmf/PictureRequest.h"
+#include "platform/pictures/PictureRequest.h"
 
-namespace wortava {
+namespace wortava::pictures {
 
 PictureSlot::PictureSlot(QObject* parent)
     : QObject(parent) {}
@@ -50,4 +50,4 @@ void PictureSlot::start(const QString& path, Shows step) {
     mine->waitFor(PictureRequest::kFrameWait);
 }
 
-} // namespace wortava
+} // namespace wortava::pictures
